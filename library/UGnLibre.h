@@ -1,0 +1,17 @@
+#pragma once
+
+#include "library/calendar/GnCalendar.h"
+#include "library/numbers/GnNumbers.h"
+#include "platform/ui/DataModule.h"
+
+// The suite's general library data module (component name "DtmGnLibre").
+// Its operations are grouped by topic, one base per topic folder under
+// library/; stateless topics expose static members, so the topics can call
+// one another without an instance.
+class TDtmGnLibre : public ui::TDataModule, public GnCalendar, public GnNumbers
+{
+    Q_OBJECT
+public:
+    explicit TDtmGnLibre(QObject *owner = nullptr);
+    ~TDtmGnLibre() override;
+};

@@ -1,0 +1,186 @@
+#include "DateTime.h"
+
+#include "Exception.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace rtl {
+
+namespace {
+// Day numbers of 1 January 0001 and 31 December 9999.
+constexpr int64_t FirstDay = -693593;
+constexpr int64_t LastDay = 2958465;
+
+struct Civil
+{
+    int64_t year;
+    int month, day;
+};
+
+// Howard Hinnant's days-to-civil over the proleptic Gregorian calendar,
+// shifted to the 1899-12-30 epoch.
+Civil civilFromDays(int64_t dayNumber)
+{
+    int64_t z = dayNumber - 25569 + 719468; // to days since 0000-03-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+// Splits a value into its day number and millisecond of the day.
+void split(TDateTime value, int64_t &dayNumber, int64_t &msOfDay)
+{
+    if (std::isnan(value))
+        value = 0;
+    const long double lo = (long double)FirstDay, hi = (long double)LastDay + 0.99999999L;
+    long double v = value;
+    if (v < lo - 1)
+        v = lo - 1;
+    if (v > hi)
+        v = hi;
+    const int64_t ms = (int64_t)std::nearbyintl(v * (long double)MSecsPerDay);
+    dayNumber = ms / MSecsPerDay; // toward zero, as the runtime does
+    msOfDay = (ms < 0 ? -ms : ms) % MSecsPerDay;
+    if (dayNumber < FirstDay)
+        dayNumber = FirstDay;
+    if (dayNumber > LastDay)
+        dayNumber = LastDay;
+}
+} // namespace
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 25569;
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &result)
+{
+    if (year < MinYear || year > MaxYear || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+        return false;
+    result = (TDateTime)DaysFromCivil(year, month, day);
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime r;
+    if (!TryEncodeDate(year, month, day, r))
+        throw EConvertError(QStringLiteral("Argumento inválido para codificar una fecha"));
+    return r;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result)
+{
+    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
+        msec < 0 || msec >= 1000)
+        return false;
+    result = double(int64_t(hour) * 3600000 + minute * 60000 + second * 1000 + msec) /
+             double(MSecsPerDay);
+    return true;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec)
+{
+    TDateTime r;
+    if (!TryEncodeTime(hour, minute, second, msec, r))
+        throw EConvertError(QStringLiteral("Argumento inválido para codificar una hora"));
+    return r;
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time)
+{
+    return date < 0 ? date - time : date + time;
+}
+
+DecodedDateTime DecodeDateTime(TDateTime value)
+{
+    int64_t dayNumber, ms;
+    split(value, dayNumber, ms);
+    const Civil c = civilFromDays(dayNumber);
+    DecodedDateTime d;
+    d.year = uint16_t(c.year);
+    d.month = uint16_t(c.month);
+    d.day = uint16_t(c.day);
+    d.hour = uint16_t(ms / 3600000);
+    d.minute = uint16_t(ms / 60000 % 60);
+    d.second = uint16_t(ms / 1000 % 60);
+    d.msec = uint16_t(ms % 1000);
+    return d;
+}
+
+void DecodeDate(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day)
+{
+    const DecodedDateTime d = DecodeDateTime(value);
+    year = d.year;
+    month = d.month;
+    day = d.day;
+}
+
+void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &minute, uint16_t &second,
+                uint16_t &msec)
+{
+    const DecodedDateTime d = DecodeDateTime(value);
+    hour = d.hour;
+    minute = d.minute;
+    second = d.second;
+    msec = d.msec;
+}
+
+int DayOfWeek(TDateTime value)
+{
+    int64_t dayNumber, ms;
+    split(value, dayNumber, ms);
+    // Day 0 (1899-12-30) was a Saturday.
+    return int(((dayNumber - 1) % 7 + 7) % 7) + 1;
+}
+
+TDateTime Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return EncodeDate(d.year(), d.month(), d.day()) +
+           EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+}
+
+TDateTime Date()
+{
+    const QDate d = QDate::currentDate();
+    return EncodeDate(d.year(), d.month(), d.day());
+}
+
+int64_t DaysBetween(TDateTime a, TDateTime b)
+{
+    long double diff = (long double)a - (long double)b;
+    if (std::isnan(diff))
+        return 0;
+    diff = diff < 0 ? -diff : diff;
+    return diff >= 9.2e18L ? INT64_MAX : (int64_t)std::truncl(diff);
+}
+
+} // namespace rtl
