@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/data/ConnectionParams.h"
+#include "platform/rtl/Variant.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace data {
+class TDataSet;
+class TParams;
+} // namespace data
+
+namespace appserver {
+
+// The application server as its clients see it: providers that fill client
+// datasets, remote functions called by name, and late-bound methods with
+// three by-reference arguments. Implementations run in-process on their
+// own connection to the session's database and only ever execute
+// statements they know; caller text never becomes SQL.
+class IAppServer
+{
+public:
+    virtual ~IAppServer() = default;
+
+    // Fills `into` (closed on entry; fields defined and rows appended by the
+    // server) with the rows that `provider` serves for `commandText` and
+    // `params`. An unknown provider or command text throws rtl::Exception
+    // with a clear message; nothing is executed then.
+    virtual void ProviderGetData(const QString &provider, const QString &commandText,
+                                 const data::TParams &params, data::TDataSet &into) = 0;
+
+    // A remote function ("GenerarDatos"): 0 on success, otherwise non-zero
+    // with the reason in `errorText`. `params` is a variant array.
+    virtual int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
+                                       rtl::Variant &output, QString &errorText) = 0;
+
+    // A late-bound method ("EjecutarSQL", "DiviPol"), arguments by
+    // reference as the caller passes them. An unknown method throws.
+    virtual rtl::Variant Invoke(const QString &method, rtl::Variant &inputs,
+                                rtl::Variant &output, QString &message) = 0;
+};
+
+using ServerFactory = std::function<std::unique_ptr<IAppServer>(const data::ConnectionParams &)>;
+
+// Servers are registered by program id and class id, as on the original
+// platform; a connection names either.
+void RegisterServer(const QString &progId, const QString &classId, ServerFactory factory);
+void UnregisterServer(const QString &progId);
+// Throws rtl::Exception when nothing is registered under the id.
+std::unique_ptr<IAppServer> CreateServer(const QString &progIdOrClassId,
+                                         const data::ConnectionParams &params);
+
+} // namespace appserver
