@@ -141,8 +141,7 @@ void DecodeDate(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day)
     day = d.day;
 }
 
-void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &minute, uint16_t &second,
-                uint16_t &msec)
+void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &msec)
 {
     const DecodedDateTime d = DecodeDateTime(value);
     hour = d.hour;

@@ -19,9 +19,9 @@ FormatSettings FormatSettings::Invariant()
     FormatSettings fs;
     static const char *shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char *longMonths[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+    static const char *longMonths[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
     static const char *shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *longDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
@@ -84,7 +84,10 @@ ScopedFormatSettings::ScopedFormatSettings(const FormatSettings &settings)
     g_current = &m_settings;
 }
 
-ScopedFormatSettings::~ScopedFormatSettings() { g_current = m_previous; }
+ScopedFormatSettings::~ScopedFormatSettings()
+{
+    g_current = m_previous;
+}
 
 QString QtFormatToRuntime(const QString &qtFormat)
 {
@@ -114,14 +117,28 @@ QString QtFormatToRuntime(const QString &qtFormat)
         while (i + run < n && qtFormat[i + run] == c)
             ++run;
         switch (c.unicode()) {
-        case 'd': out += QString(run, u'd'); break;
-        case 'M': out += QString(run, u'm'); break;
-        case 'y': out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case 'd':
+            out += QString(run, u'd');
+            break;
+        case 'M':
+            out += QString(run, u'm');
+            break;
+        case 'y':
+            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            break;
         case 'H':
-        case 'h': out += QString(qMin<qsizetype>(run, 2), u'h'); break;
-        case 'm': out += QString(qMin<qsizetype>(run, 2), u'n'); break;
-        case 's': out += QString(qMin<qsizetype>(run, 2), u's'); break;
-        case 'z': out += run == 1 ? QStringLiteral("z") : QStringLiteral("zzz"); break;
+        case 'h':
+            out += QString(qMin<qsizetype>(run, 2), u'h');
+            break;
+        case 'm':
+            out += QString(qMin<qsizetype>(run, 2), u'n');
+            break;
+        case 's':
+            out += QString(qMin<qsizetype>(run, 2), u's');
+            break;
+        case 'z':
+            out += run == 1 ? QStringLiteral("z") : QStringLiteral("zzz");
+            break;
         case 'A':
         case 'a':
             if (i + 1 < n && (qtFormat[i + 1] == u'P' || qtFormat[i + 1] == u'p')) {
@@ -133,7 +150,9 @@ QString QtFormatToRuntime(const QString &qtFormat)
             break;
         case 't': // time zone: the runtime has no such element
             break;
-        default: out += QString(run, c); break;
+        default:
+            out += QString(run, c);
+            break;
         }
         i += run;
     }

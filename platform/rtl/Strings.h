@@ -5,7 +5,10 @@
 namespace rtl {
 
 // A blank is any character with a code up to 32 (space and controls).
-inline bool IsBlank(QChar c) { return c.unicode() <= 32; }
+inline bool IsBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
