@@ -1,0 +1,7 @@
+#include "SessionGlobals.h"
+
+TParametrosSesion &Sesion()
+{
+    static TParametrosSesion globals;
+    return globals;
+}
