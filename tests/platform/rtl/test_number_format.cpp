@@ -98,3 +98,139 @@ TEST(FloatToStrGeneral, LowerPrecisionRoundsTiesToEven)
                   QString::fromUtf8(r.expected));
     }
 }
+
+namespace {
+
+struct PatternRow
+{
+    const char *pattern;
+    long double value;
+    const char *expected; // with '.' for the decimal point, ',' grouping
+};
+
+// Checks each row under the point settings and, with the separators
+// swapped, under the comma settings.
+void expectPatterns(std::initializer_list<PatternRow> rows)
+{
+    const FormatSettings point = FormatSettings::Invariant();
+    const FormatSettings comma = commaSettings();
+    for (const PatternRow &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.pattern << " of " << double(r.value));
+        const QString pattern = QString::fromUtf8(r.pattern);
+        const QString expected = QString::fromUtf8(r.expected);
+        EXPECT_EQ(FormatFloat(pattern, r.value, point), expected);
+        QString swapped = expected;
+        for (QChar &c : swapped)
+            c = c == u'.' ? u',' : c == u',' ? u'.' : c;
+        EXPECT_EQ(FormatFloat(pattern, r.value, comma), swapped);
+    }
+}
+
+} // namespace
+
+TEST(FormatFloat, DigitPlaceholdersAndRounding)
+{
+    expectPatterns({
+        {"0.00", 2.3456L, "2.35"},
+        {"0", 2.5L, "3"},
+        {"0", -2.5L, "-3"},
+        {"0", 0.4L, "0"},
+        {"0.00", 2.675L, "2.68"}, // 18 digits give 2.675, then half up
+        {"0.00", 2.675, "2.67"},  // the double lies below the half
+        {"0.00", 999.995, "1000.00"},
+        {"0.00", -0.001L, "0.00"}, // rounds to zero: no minus
+        {"0.00", 1e-4000L, "0.00"},
+        {"#", 0.0L, ""},
+        {"#", 7.0L, "7"},
+        {"#.##", 0.5L, ".5"},
+        {".00", 12.5L, "12.50"},
+        {"0.##", 1.0L, "1"},
+        {"0.0#", 1.0L, "1.0"},
+        {"0.0#", 1.25L, "1.25"},
+        {"0000", 12.0L, "0012"},
+        {"00", 12345.0L, "12345"}, // more digits than placeholders print in full
+        {"00-00", 1234.0L, "12-34"},
+        {"#-#", 12345.0L, "1234-5"},
+        {"0.00", 123456789012345678.0L, "123456789012345678.00"},
+        // The 18-digit step breaks exact ties to even before the pattern rounds.
+        {"0", 123456789012345678.5L, "123456789012345678"},
+        {"0", 123456789012345677.5L, "123456789012345678"},
+        {"0.00", 1234567890123456789.0L, "1.23456789012346E18"}, // too long: general form
+        {"0.00", 1e4000L, "1E4000"},
+    });
+}
+
+TEST(FormatFloat, ThousandsGroupingComesFromTheSettings)
+{
+    expectPatterns({
+        {"#,##0.00", 1234.5L, "1,234.50"},
+        {"#,##0.00", -1234567.891L, "-1,234,567.89"},
+        {"#,##0", 999.5L, "1,000"},
+        {"#,##0.00", 999.995, "1,000.00"},
+        {"#,##0", 12.0L, "12"},
+        {"0,000000", 12.0L, "0,000,012"},
+        {"#,", 1234.0L, "1,234"},
+    });
+    FormatSettings odd = FormatSettings::Invariant();
+    odd.ThousandSeparator = u'~';
+    odd.DecimalSeparator = u'|';
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 1234567.5L, odd), u"1~234~567|50");
+}
+
+TEST(FormatFloat, Sections)
+{
+    expectPatterns({
+        {"0.00;(0.00)", -1.5L, "(1.50)"},
+        {"0.00;(0.00)", 1.5L, "1.50"},
+        {"0.00;(0.00)", -0.001L, "0.00"}, // zero after rounding uses the zero rules
+        {"0;;", -4.0L, "-4"},
+        {"0.00;;\"zero\"", 0.0L, "zero"},
+        {"0.00;;\"zero\"", -0.0L, "zero"},
+        {"0.00;;\"zero\"", -1.0L, "-1.00"},
+        {"0.00;;\"zero\"", -0.001L, "zero"},
+        {"0.00;\"neg\";", 0.0L, "0.00"},
+        {"0.0' ; 'x;\"neg;\"0", 2.0L, "2.0 ; x"},
+        {"0.0' ; 'x;\"neg;\"0", -2.0L, "neg;2"},
+        {"0;-0;z;ignored", 0.0L, "z"},
+    });
+}
+
+TEST(FormatFloat, Scientific)
+{
+    expectPatterns({
+        {"0.###E+00", 1234.5L, "1.235E+03"},
+        {"0.###E+00", 0.00012L, "1.2E-04"},
+        {"0.###E+00", 0.0L, "0E+00"},
+        {"0.00E-0", 1.5e-7L, "1.50E-7"},
+        {"0.00e-0", 1.5e7L, "1.50e7"},
+        {"00.0E+0", 12345.0L, "12.3E+3"},
+        {"0E+00", 9.6L, "1E+01"},
+        {"0.0E+000", -2.5e-10L, "-2.5E-010"},
+        {"0.0E+0 'kg'", 1500.0L, "1.5E+3 kg"},
+        {"0.0E", 1.5L, "1.5E"}, // an E without a sign is text
+    });
+}
+
+TEST(FormatFloat, TextGeneralFormAndOddPatterns)
+{
+    expectPatterns({
+        {"", 1234.5L, "1234.5"},
+        {";;;;", -5.0L, "-5"},
+        {";;", 0.0L, "0"},
+        {"0 kg", 5.0L, "5 kg"},
+        {"$#,##0.00", -1234.5L, "$-1,234.50"},
+        {"'00", 5.0L, "00"}, // an unclosed quote runs to the end
+        {"\"0;x", -5.0L, "0;x"},
+        {"abc", 5.0L, "abc"},
+        {"0.00", std::numeric_limits<long double>::quiet_NaN(), "NAN"},
+        {"0.00", std::numeric_limits<long double>::infinity(), "INF"},
+        {"0.00;(0.00)", -std::numeric_limits<long double>::infinity(), "-INF"},
+    });
+    EXPECT_EQ(FormatFloat(QString(32767, u'0'), 12.0L, FormatSettings::Invariant()),
+              QString(32765, u'0') + QStringLiteral("12"));
+    const QString decimals = QStringLiteral("0.") + QString(32765, u'0');
+    EXPECT_EQ(FormatFloat(decimals, 0.1L, FormatSettings::Invariant()),
+              QStringLiteral("0.1") + QString(32764, u'0'));
+    // Without digit placeholders only the text prints.
+    EXPECT_EQ(FormatFloat(QString(32767, u','), 12.0L, FormatSettings::Invariant()), QString());
+}
