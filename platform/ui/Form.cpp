@@ -1,0 +1,137 @@
+#include "platform/ui/Form.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace ui {
+
+QFont DefaultFormFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+TForm::TForm(QObject *owner) : QWidget(nullptr), m_owner(owner)
+{
+    if (auto *ownerWidget = qobject_cast<QWidget *>(owner))
+        setParent(ownerWidget);
+    else if (owner)
+        detail::AttachWindow(this, owner);
+    ApplyWindowFlags();
+    setFont(DefaultFormFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetClientWidth(int width)
+{
+    ApplySize(width, height());
+}
+
+void TForm::SetClientHeight(int height)
+{
+    ApplySize(width(), height);
+}
+
+void TForm::ApplySize(int width, int height)
+{
+    if (m_borderStyle == bsSingle || m_borderStyle == bsDialog)
+        setFixedSize(width, height);
+    else
+        resize(width, height);
+}
+
+void TForm::SetBorderStyle(TBorderStyle style)
+{
+    m_borderStyle = style;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    ApplySize(width(), height());
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons)
+{
+    m_borderIcons = icons;
+    ApplyWindowFlags();
+}
+
+// Only the hints asked for: a title bar without a system menu has no close,
+// minimise or maximise box either.
+void TForm::ApplyWindowFlags()
+{
+    const bool wasVisible = isVisible();
+    Qt::WindowFlags flags = m_borderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+    if (m_borderStyle == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_borderIcons & biSystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (m_borderStyle != bsDialog && (m_borderIcons & biMinimize))
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (m_borderStyle != bsDialog && (m_borderIcons & biMaximize))
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    setWindowFlags(flags);
+    if (wasVisible)
+        show();
+}
+
+void TForm::Show()
+{
+    show();
+    raise();
+}
+
+void TForm::Close()
+{
+    hide();
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Close();
+}
+
+void TForm::DoCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+// A show event of our own making comes before the window reaches the screen;
+// the window system's own ones (restoring a minimised window) are no showing.
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_position == poScreenCenter)
+        CentreOnScreen();
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::CentreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+} // namespace ui

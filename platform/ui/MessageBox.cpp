@@ -1,0 +1,101 @@
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <vector>
+
+namespace ui::detail {
+
+namespace {
+
+struct ButtonSpec
+{
+    QMessageBox::StandardButton button;
+    int result;
+    const char16_t *caption;
+};
+
+// The buttons of each set, in the order they stand on the box; captions as
+// the Spanish system shows them.
+std::vector<ButtonSpec> ButtonsOf(int flags)
+{
+    const ButtonSpec ok{QMessageBox::Ok, IDOK, u"Aceptar"};
+    const ButtonSpec cancel{QMessageBox::Cancel, IDCANCEL, u"Cancelar"};
+    const ButtonSpec abort{QMessageBox::Abort, IDABORT, u"Anular"};
+    const ButtonSpec retry{QMessageBox::Retry, IDRETRY, u"Reintentar"};
+    const ButtonSpec ignore{QMessageBox::Ignore, IDIGNORE, u"Omitir"};
+    const ButtonSpec yes{QMessageBox::Yes, IDYES, u"Sí"};
+    const ButtonSpec no{QMessageBox::No, IDNO, u"No"};
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return {ok, cancel};
+    case MB_ABORTRETRYIGNORE:
+        return {abort, retry, ignore};
+    case MB_YESNOCANCEL:
+        return {yes, no, cancel};
+    case MB_YESNO:
+        return {yes, no};
+    case MB_RETRYCANCEL:
+        return {retry, cancel};
+    default:
+        return {ok};
+    }
+}
+
+QMessageBox::Icon IconOf(int flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+std::size_t DefaultIndex(int flags, std::size_t count)
+{
+    const std::size_t index = (flags & 0xF00) >> 8;
+    return index < count ? index : 0;
+}
+
+} // namespace
+
+int DefaultButtonResult(int flags)
+{
+    const auto buttons = ButtonsOf(flags);
+    return buttons[DefaultIndex(flags, buttons.size())].result;
+}
+
+int ShowMessageBox(const QString &text, const QString &caption, int flags)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return DefaultButtonResult(flags);
+    }
+
+    QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const auto buttons = ButtonsOf(flags);
+    for (const ButtonSpec &spec : buttons)
+        box.addButton(spec.button)->setText(QString::fromUtf16(spec.caption));
+    box.setDefaultButton(buttons[DefaultIndex(flags, buttons.size())].button);
+    box.exec();
+
+    const auto chosen = box.standardButton(box.clickedButton());
+    for (const ButtonSpec &spec : buttons) {
+        if (spec.button == chosen)
+            return spec.result;
+    }
+    // Closed without a button (only boxes with an escape button allow it).
+    return IDCANCEL;
+}
+
+} // namespace ui::detail
