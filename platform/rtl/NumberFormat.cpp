@@ -1,58 +1,53 @@
 #include "NumberFormat.h"
 
+#include "ExactDecimal.h"
+
+#include <QVarLengthArray>
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace rtl {
 
 namespace {
 
-// Decimal digits of a finite, non-zero magnitude: value = d[0].d[1]d[2]...
-// x 10^exp. The digits hold no leading zero.
-struct DecimalDigits
+// Output gathered on the stack; one QString is made at the end.
+class TextBuffer
 {
-    char d[40];
-    int count = 0;
-    int exp = 0;
+public:
+    TextBuffer &operator+=(QChar c)
+    {
+        m_text.append(c.unicode());
+        return *this;
+    }
+    TextBuffer &operator+=(QStringView s)
+    {
+        m_text.append(s.utf16(), s.size());
+        return *this;
+    }
+    QString toString() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 96> m_text;
 };
 
-// The exact binary value rounded once to n (1..36) significant digits, ties
-// to even: glibc's printf converts long doubles exactly and rounds in the
-// current (nearest-even) mode.
-void exactDigits(long double magnitude, int n, DecimalDigits &out)
-{
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%.*Le", n - 1, magnitude);
-    const char *p = buf;
-    out.count = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            out.d[out.count++] = *p;
-    int exp = 0;
-    bool negExp = false;
-    if (*p == 'e') {
-        ++p;
-        if (*p == '-' || *p == '+')
-            negExp = *p++ == '-';
-        for (; *p >= '0' && *p <= '9'; ++p)
-            exp = exp * 10 + (*p - '0');
-    }
-    out.exp = negExp ? -exp : exp;
-}
-
-void appendExponent(QString &out, int exp, bool alwaysSign, int minDigits)
+void appendExponent(TextBuffer &out, int exp, bool alwaysSign, int minDigits)
 {
     if (exp < 0)
         out += u'-';
     else if (alwaysSign)
         out += u'+';
-    char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%d", exp < 0 ? -exp : exp);
+    char16_t rev[12];
+    int n = 0;
+    for (unsigned e = exp < 0 ? 0u - unsigned(exp) : unsigned(exp); n == 0 || e > 0; e /= 10)
+        rev[n++] = char16_t(u'0' + e % 10);
     for (int i = n; i < minDigits; ++i)
         out += u'0';
-    for (int i = 0; i < n; ++i)
-        out += QChar(buf[i]);
+    while (n > 0)
+        out += QChar(rev[--n]);
 }
 
 // A number pattern section: [begin, end) of the pattern text.
@@ -167,14 +162,14 @@ void roundDigits(const DecimalDigits &d, long long keep, Rounded &out)
 {
     out.exp = d.exp;
     if (keep >= d.count) {
-        std::memcpy(out.r, d.d, size_t(d.count));
+        std::memcpy(out.r, d.digits, size_t(d.count));
         out.count = d.count;
-    } else if (keep < 0 || (keep == 0 && d.d[0] < '5')) {
+    } else if (keep < 0 || (keep == 0 && d.digits[0] < '5')) {
         out.count = 0;
     } else {
         out.count = int(keep);
-        std::memcpy(out.r, d.d, size_t(keep));
-        if (d.d[keep] >= '5') {
+        std::memcpy(out.r, d.digits, size_t(keep));
+        if (d.digits[keep] >= '5') {
             int i = out.count - 1;
             while (i >= 0 && out.r[i] == '9')
                 out.r[i--] = '0';
@@ -211,7 +206,7 @@ void roundForLayout(const DecimalDigits *d, const Layout &l, Rounded &out)
     }
 }
 
-void render(QString &out, const QString &pattern, Section s, const Layout &l, const Rounded &v,
+void render(TextBuffer &out, const QString &pattern, Section s, const Layout &l, const Rounded &v,
             bool minus, const FormatSettings &fs)
 {
     const int wholeCount = v.count > 0 && v.exp >= 0 ? v.exp + 1 : 0;
@@ -305,13 +300,12 @@ QString FloatToStrGeneral(long double value, const FormatSettings &fs, int preci
         precision = 15;
 
     DecimalDigits dd;
-    exactDigits(std::fabs(value), precision, dd);
+    ExactDecimalDigits(std::fabs(value), precision, dd);
     int count = dd.count;
-    while (count > 1 && dd.d[count - 1] == '0')
+    while (count > 1 && dd.digits[count - 1] == '0')
         --count;
 
-    QString out;
-    out.reserve(count + 8);
+    TextBuffer out;
     if (value < 0)
         out += u'-';
     const int exp = dd.exp;
@@ -322,27 +316,27 @@ QString FloatToStrGeneral(long double value, const FormatSettings &fs, int preci
             for (int i = -1; i > exp; --i)
                 out += u'0';
             for (int i = 0; i < count; ++i)
-                out += QChar(dd.d[i]);
+                out += QChar(dd.digits[i]);
         } else {
             for (int i = 0; i <= exp; ++i)
-                out += QChar(i < count ? dd.d[i] : '0');
+                out += QChar(i < count ? dd.digits[i] : '0');
             if (count > exp + 1) {
                 out += fs.DecimalSeparator;
                 for (int i = exp + 1; i < count; ++i)
-                    out += QChar(dd.d[i]);
+                    out += QChar(dd.digits[i]);
             }
         }
-        return out;
+        return out.toString();
     }
-    out += QChar(dd.d[0]);
+    out += QChar(dd.digits[0]);
     if (count > 1) {
         out += fs.DecimalSeparator;
         for (int i = 1; i < count; ++i)
-            out += QChar(dd.d[i]);
+            out += QChar(dd.digits[i]);
     }
     out += u'E';
     appendExponent(out, exp, false, 1);
-    return out;
+    return out.toString();
 }
 
 QString FormatFloat(const QString &pattern, long double value, const FormatSettings &fs)
@@ -352,7 +346,7 @@ QString FormatFloat(const QString &pattern, long double value, const FormatSetti
     DecimalDigits d18;
     const bool zero = value == 0;
     if (!zero) {
-        exactDigits(std::fabs(value), 18, d18);
+        ExactDecimalDigits(std::fabs(value), 18, d18);
         if (d18.exp >= 18)
             return FloatToStrGeneral(value, fs);
     }
@@ -379,10 +373,9 @@ QString FormatFloat(const QString &pattern, long double value, const FormatSetti
     }
     const bool minus = value < 0 && index == 0 && rounded.count > 0;
 
-    QString out;
-    out.reserve(sections[index].end - sections[index].begin + 24);
+    TextBuffer out;
     render(out, pattern, sections[index], layout, rounded, minus, fs);
-    return out;
+    return out.toString();
 }
 
 } // namespace rtl

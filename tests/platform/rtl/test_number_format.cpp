@@ -1,8 +1,13 @@
+#include "platform/rtl/ExactDecimal.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace rtl;
 
@@ -32,6 +37,57 @@ QString withComma(const char *text)
 }
 
 } // namespace
+
+std::string digitsText(long double magnitude, int n)
+{
+    DecimalDigits d;
+    ExactDecimalDigits(magnitude, n, d);
+    return std::string(d.digits, size_t(d.count)) + "e" + std::to_string(d.exp);
+}
+
+TEST(ExactDecimalDigits, TiesGoToTheEvenDigit)
+{
+    struct Row
+    {
+        long double value;
+        int n;
+        const char *expected;
+    } rows[] = {
+        {0.125L, 2, "12e-1"},
+        {0.375L, 2, "38e-1"},
+        {2.5L, 1, "2e0"},
+        {9.5L, 1, "1e1"},
+        {0.5L, 1, "5e-1"},
+        {123456789012345678.5L, 18, "123456789012345678e17"},
+        {123456789012345677.5L, 18, "123456789012345678e17"},
+        {999999999999999999.0L, 15, "100000000000000e18"},
+        {1e-300L, 3, "100e-300"},
+        {1e4000L, 2, "10e4000"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.expected);
+        EXPECT_EQ(digitsText(r.value, r.n), r.expected);
+    }
+}
+
+// glibc's printf converts long doubles exactly; the digits must agree with
+// it over the whole range of magnitudes.
+TEST(ExactDecimalDigits, AgreesWithPrintf)
+{
+    std::mt19937_64 random(20130305);
+    for (int i = 0; i < 100000; ++i) {
+        const long double mantissa = (long double)(random() | (uint64_t(1) << 63));
+        const int exp2 = int(random() % 240) - 200; // about 1e-80 to 1e11 times 2^64
+        const long double value = std::ldexp(mantissa, exp2);
+        const int n = i % 2 ? 18 : 15;
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%.*Le", n - 1, value);
+        const std::string text(buf);
+        const std::string digits = text.substr(0, 1) + text.substr(2, size_t(n - 1));
+        const std::string expected = digits + "e" + std::to_string(std::stoi(text.substr(n + 2)));
+        ASSERT_EQ(digitsText(value, n), expected) << buf;
+    }
+}
 
 TEST(FloatToStrGeneral, FifteenDigitsFixedOrScientific)
 {
