@@ -1,0 +1,156 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+
+// The change log of cached updates: what is pending, applying it one record
+// at a time, and marking it done or undoing it.
+
+namespace data {
+
+using rtl::Variant;
+
+void TDataSet::SetCachedUpdates(bool cached)
+{
+    if (!cached && m_cachedUpdates)
+        CommitUpdates();
+    m_cachedUpdates = cached;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    if (m_state == dsInsert)
+        return usInserted;
+    if (m_state == dsInactive || m_cursor < 0)
+        return usUnmodified;
+    return m_records[size_t(m_view[size_t(m_cursor)])].status;
+}
+
+QList<TRecordId> TDataSet::PendingUpdates() const
+{
+    QList<TRecordId> ids;
+    ids.reserve(m_pendingCount);
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].live && m_records[i].status != usUnmodified)
+            ids.append(TRecordId(i));
+    std::sort(ids.begin(), ids.end(), [this](TRecordId a, TRecordId b) {
+        return m_records[size_t(a)].changeSeq < m_records[size_t(b)].changeSeq;
+    });
+    return ids;
+}
+
+void TDataSet::BeginApplyUpdates() {}
+
+void TDataSet::EndApplyUpdates(int) {}
+
+void TDataSet::ApplyRecordUpdate(TUpdateRecord &)
+{
+    throw rtl::EDatabaseError(
+        QStringLiteral("El conjunto de datos '%1' no tiene dónde aplicar los cambios")
+            .arg(objectName()));
+}
+
+int TDataSet::ApplyUpdates(int maxErrors)
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        Post();
+    const QList<TRecordId> pending = PendingUpdates();
+    if (pending.isEmpty())
+        return 0;
+    BeginApplyUpdates();
+    int errors = 0;
+    std::vector<TRecordId> applied;
+    applied.reserve(size_t(pending.size()));
+    for (TRecordId id : pending) {
+        Record &r = m_records[size_t(id)];
+        TUpdateRecord update{id, r.status, r.values, r.oldValues};
+        try {
+            ApplyRecordUpdate(update);
+            r.updateError.clear();
+            applied.push_back(id);
+        } catch (const rtl::Exception &e) {
+            r.updateError = e.Message();
+            ++errors;
+        } catch (const std::exception &e) {
+            r.updateError = QString::fromUtf8(e.what());
+            ++errors;
+        }
+        if (maxErrors >= 0 && errors > maxErrors)
+            break;
+    }
+    EndApplyUpdates(errors);
+    for (TRecordId id : applied)
+        MarkDone(id);
+    std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
+    return errors;
+}
+
+QString TDataSet::UpdateError(TRecordId id) const
+{
+    if (id < 0 || size_t(id) >= m_records.size())
+        throw rtl::EIndexError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(id));
+    return m_records[size_t(id)].updateError;
+}
+
+// Leaves a dropped record in m_order; callers compact it once.
+void TDataSet::MarkDone(TRecordId id)
+{
+    Record &r = m_records[size_t(id)];
+    if (!r.live || r.status == usUnmodified)
+        return;
+    --m_pendingCount;
+    if (r.status == usDeleted) {
+        r = Record{};
+        r.live = false;
+        return;
+    }
+    r.status = usUnmodified;
+    r.oldValues.clear();
+    r.updateError.clear();
+}
+
+void TDataSet::CommitUpdate(TRecordId id)
+{
+    if (id < 0 || size_t(id) >= m_records.size())
+        throw rtl::EIndexError(QStringLiteral("Índice de lista fuera de límites (%1)").arg(id));
+    MarkDone(id);
+    std::erase_if(m_order, [this](TRecordId i) { return !m_records[size_t(i)].live; });
+}
+
+void TDataSet::CommitUpdates()
+{
+    if (m_pendingCount == 0)
+        return;
+    for (size_t i = 0; i < m_records.size(); ++i)
+        MarkDone(TRecordId(i));
+    std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
+}
+
+void TDataSet::CancelUpdates()
+{
+    Cancel();
+    if (m_pendingCount > 0) {
+        for (Record &r : m_records) {
+            if (!r.live || r.status == usUnmodified)
+                continue;
+            if (r.status == usInserted) {
+                r = Record{};
+                r.live = false;
+                continue;
+            }
+            r.values = std::move(r.oldValues);
+            r.oldValues.clear();
+            r.status = usUnmodified;
+            r.updateError.clear();
+        }
+        m_pendingCount = 0;
+        std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
+    }
+    if (Active()) {
+        RebuildView();
+        First();
+    }
+}
+
+} // namespace data
