@@ -1,0 +1,233 @@
+#include "platform/data/SqlConnection.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QtGlobal>
+#include <atomic>
+#include <exception>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+QString DatabaseTextOf(const QSqlError &error)
+{
+    // The engine's own text says what went wrong; Qt's driver text only
+    // says which call failed ("Unable to fetch row").
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+QString WithoutPassword(QString text, const QString &password)
+{
+    if (!password.isEmpty())
+        text.replace(password, QStringLiteral("****"));
+    return text;
+}
+
+QString NextConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("znm-sql-%1").arg(++counter);
+}
+
+// CHR(n): the character with code n, as PostgreSQL and Oracle have it.
+void SqliteChr(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const sqlite3_int64 code = sqlite3_value_int64(argv[0]);
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        sqlite3_result_error(context, "CHR: código de carácter no válido", -1);
+        return;
+    }
+    const char32_t character = static_cast<char32_t>(code);
+    const QByteArray utf8 = QString::fromUcs4(&character, 1).toUtf8();
+    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+Engine EngineOf(const QString &driverId)
+{
+    const QString id = driverId.trimmed().toUpper();
+    if (id == QLatin1String("SQLITE"))
+        return Engine::SQLite;
+    if (id == QLatin1String("PG"))
+        return Engine::PG;
+    if (id == QLatin1String("MSSQL") || id == QLatin1String("ORA"))
+        throw rtl::EDatabaseError(
+            QStringLiteral("No hay un controlador de base de datos para el tipo \"%1\" en esta "
+                           "plataforma; los disponibles son SQLite y PG")
+                .arg(driverId));
+    throw rtl::EDatabaseError(
+        QStringLiteral("Tipo de base de datos desconocido: \"%1\"; los disponibles son SQLite y PG")
+            .arg(driverId));
+}
+
+QString DriverIdOf(Engine engine)
+{
+    return engine == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PG");
+}
+
+ESqlError::ESqlError(const QString &operation, const QString &driverText, const QString &statement)
+    : rtl::EDatabaseError(
+          QStringLiteral("%1: %2\nSentencia: %3").arg(operation, driverText, statement.trimmed())),
+      m_operation(operation), m_driverText(driverText), m_statement(statement)
+{
+}
+
+SqlConnection::SqlConnection(const ConnectionParams &params)
+    : m_params(params), m_engine(EngineOf(params.DriverID)), m_name(NextConnectionName())
+{
+    const QString qtDriver =
+        m_engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(qtDriver))
+        throw rtl::EDatabaseError(
+            QStringLiteral("El controlador %1 de Qt no está instalado (tipo \"%2\")")
+                .arg(qtDriver, params.DriverID));
+
+    m_db = QSqlDatabase::addDatabase(qtDriver, m_name);
+    m_db.setDatabaseName(params.Database);
+    if (m_engine == Engine::SQLite) {
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        m_db.setHostName(params.Server);
+        if (params.Port > 0)
+            m_db.setPort(params.Port);
+        m_db.setUserName(params.UserName);
+        m_db.setPassword(params.Password);
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+
+    try {
+        if (!m_db.open()) {
+            const QString where = m_engine == Engine::PG && !params.Server.isEmpty()
+                                      ? QStringLiteral(" en el servidor %1").arg(params.Server)
+                                      : QString();
+            throw rtl::EDatabaseError(WithoutPassword(
+                QStringLiteral("No se pudo conectar a la base de datos \"%1\" (%2)%3: %4")
+                    .arg(params.Database, DriverIdOf(m_engine), where,
+                         DatabaseTextOf(m_db.lastError())),
+                params.Password));
+        }
+        if (m_engine == Engine::SQLite)
+            SetUpSQLite();
+        else
+            SetUpPG();
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
+}
+
+SqlConnection::~SqlConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void SqlConnection::SetUpSQLite()
+{
+    const QVariant handle = m_db.driver()->handle();
+    sqlite3 *sqlite = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!sqlite)
+        throw rtl::EDatabaseError(QStringLiteral(
+            "Conexión SQLite sin manejador nativo: no se pueden registrar sus funciones"));
+    const int rc = sqlite3_create_function_v2(sqlite, "CHR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, &SqliteChr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw ESqlError(QStringLiteral("Registro de la función CHR"),
+                        QString::fromUtf8(sqlite3_errstr(rc)), QStringLiteral("CHR"));
+
+    ExecChecked(m_db, QStringLiteral("PRAGMA foreign_keys = ON"),
+                QStringLiteral("Preparación de la conexión SQLite"));
+    // A file database keeps the write-ahead journal; an in-memory one
+    // answers "memory", which is just as good.
+    ExecChecked(m_db, QStringLiteral("PRAGMA journal_mode = WAL"),
+                QStringLiteral("Preparación de la conexión SQLite"));
+}
+
+void SqlConnection::SetUpPG()
+{
+    ExecChecked(m_db, QStringLiteral("SET client_min_messages TO warning"),
+                QStringLiteral("Preparación de la conexión PostgreSQL"));
+}
+
+QSqlQuery PrepareChecked(const QSqlDatabase &db, const QString &sql, const QString &operation)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw ESqlError(operation, DatabaseTextOf(query.lastError()), sql);
+    return query;
+}
+
+void ExecChecked(QSqlQuery &query, const QString &operation)
+{
+    if (!query.exec())
+        throw ESqlError(operation, DatabaseTextOf(query.lastError()), query.lastQuery());
+}
+
+void ExecChecked(const QSqlDatabase &db, const QString &sql, const QString &operation)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw ESqlError(operation, DatabaseTextOf(query.lastError()), sql);
+}
+
+TransactionScope::TransactionScope(const QSqlDatabase &db, Engine engine, QString operation)
+    : m_db(db), m_operation(std::move(operation)), m_uncaught(std::uncaught_exceptions())
+{
+    // SQLite takes the write lock at once, so two writers never both read
+    // first and then deadlock on the upgrade.
+    ExecChecked(m_db,
+                engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                         : QStringLiteral("BEGIN"),
+                m_operation);
+}
+
+TransactionScope::~TransactionScope() noexcept(false)
+{
+    if (!m_open)
+        return;
+    if (std::uncaught_exceptions() > m_uncaught) {
+        Rollback();
+        return;
+    }
+    Commit();
+}
+
+void TransactionScope::Commit()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QString text = DatabaseTextOf(query.lastError());
+        Rollback();
+        throw ESqlError(m_operation, text, QStringLiteral("COMMIT"));
+    }
+}
+
+void TransactionScope::Rollback() noexcept
+{
+    m_open = false;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("ROLLBACK")))
+        qWarning("TransactionScope: ROLLBACK failed: %s",
+                 qPrintable(DatabaseTextOf(query.lastError())));
+}
+
+} // namespace data
