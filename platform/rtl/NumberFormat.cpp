@@ -363,7 +363,7 @@ QString FormatFloat(const QString &pattern, long double value, const FormatSetti
     Layout layout = scanSection(pattern, sections[index]);
     Rounded rounded;
     roundForLayout(zero ? nullptr : &d18, layout, rounded);
-    if (!zero && rounded.count == 0 && index != 2) {
+    if (!zero && rounded.count == 0) {
         // Rounded away to nothing: it prints as zero does.
         index = usable(2) ? 2 : 0;
         if (sections[index].empty())
