@@ -221,6 +221,7 @@ protected:
 private:
     friend class TField;
     friend void LoadFromXml(TDataSet &dataSet, const QString &xml);
+    friend QString SaveToXml(const TDataSet &dataSet);
 
     struct Record
     {
