@@ -362,8 +362,7 @@ const Variant &Variant::operator[](qsizetype i) const
 
 Variant &Variant::operator[](qsizetype i)
 {
-    const Variant &element = std::as_const(*this)[i]; // checks kind and bounds
-    (void)element;
+    (void)std::as_const(*this)[i]; // checks kind and bounds
     // Copies share their elements until one of them is written through.
     auto &list = std::get<std::shared_ptr<QList<Variant>>>(m_value);
     if (list.use_count() > 1)
