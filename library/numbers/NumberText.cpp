@@ -4,19 +4,9 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberReading.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-
-namespace {
-
-long double PowerOfTen(int k)
-{
-    long double m = 1.0L;
-    for (int i = 0; i < k; ++i)
-        m *= 10.0L;
-    return m;
-}
-
-} // namespace
 
 long double GnNumbers::FormatearFloat(const QString &pStFormato, long double pExNumero)
 {
@@ -40,26 +30,55 @@ QString GnNumbers::FStFormatearFlotante(long double PExValFlot)
     return text;
 }
 
+namespace {
+
+// "0", "0.0", "0.00", ...: built once for the usual counts of decimals.
+QString DecimalsPattern(int decimals)
+{
+    static const std::array<QString, 10> common = [] {
+        std::array<QString, 10> a;
+        for (int i = 0; i < 10; ++i)
+            a[i] = i == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(i, u'0');
+        return a;
+    }();
+    if (decimals < int(common.size()))
+        return common[decimals];
+    return QStringLiteral("0.") + QString(decimals, u'0');
+}
+
+} // namespace
+
 QString GnNumbers::FormatearNumero(long double pExNumero, const QString &pStSeparador,
                                    int16_t pSmDecimales)
 {
     const int decimals = pSmDecimales < 0 ? 0 : pSmDecimales;
-    QString pattern = QStringLiteral("0");
-    if (decimals > 0)
-        pattern += u'.' + QString(decimals, u'0');
-    // The pattern rounds halves away from zero, so rounding the magnitude and
-    // putting the sign back gives the same value; the parts below are then
-    // written from a number of zero or more.
-    const long double rounded = FormatearFloat(pattern, std::fabs(pExNumero));
-    const long double whole = std::trunc(rounded);
-    const long double scaled = (rounded - whole) * PowerOfTen(decimals);
-    const QString zero = QStringLiteral("0");
-    QString text = rtl::FormatFloat(zero, whole) + pStSeparador +
-                   CorregirLongitud(static_cast<int16_t>(decimals), rtl::FormatFloat(zero, scaled),
-                                    u'D', u'0', u'D');
-    if (pExNumero < 0 && rounded != 0)
-        text.prepend(u'-');
-    return text;
+    // The pattern rounds halves away from zero, so the magnitude is rounded
+    // and the sign put back afterwards.
+    const QString text = rtl::FormatFloat(DecimalsPattern(decimals), std::fabs(pExNumero));
+    // The rounded text holds the whole digits and exactly `decimals` decimal
+    // digits of the rounded value: the same digits as formatting its whole
+    // part and its scaled fraction with the pattern "0" (at most 18
+    // significant digits round-trip through an extended), for one formatting
+    // instead of three and a reading. A whole part beyond 18 digits comes in
+    // the general form, without decimals: those are all zeros then.
+    const QChar separator = rtl::FormatSettings::Current().DecimalSeparator;
+    const qsizetype at = text.contains(u'E') ? -1 : text.indexOf(separator);
+    const QStringView whole = at < 0 ? QStringView(text) : QStringView(text).left(at);
+    const QStringView fraction = at < 0 ? QStringView() : QStringView(text).mid(at + 1);
+    // A negative amount that rounds to zero has no sign.
+    const bool negative = pExNumero < 0 && std::any_of(text.cbegin(), text.cend(), [&](QChar c) {
+                              return c != u'0' && c != separator;
+                          });
+    QString result;
+    result.reserve(1 + whole.size() + pStSeparador.size() + decimals);
+    if (negative)
+        result += u'-';
+    result += whole;
+    result += pStSeparador;
+    result += fraction.left(decimals);
+    for (qsizetype i = fraction.size(); i < decimals; ++i)
+        result += u'0';
+    return result;
 }
 
 QString GnNumbers::CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena,

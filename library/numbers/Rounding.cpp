@@ -1,5 +1,7 @@
 #include "GnNumbers.h"
 
+#include "ExtendedMath.h"
+
 #include "platform/rtl/Exception.h"
 
 #include <cmath>
@@ -19,20 +21,18 @@ long double PowerOfTen(int p)
     return p < 0 ? 1.0L / m : m;
 }
 
-long double Frac(long double v)
-{
-    return v - std::trunc(v);
-}
-
 } // namespace
+
+using gnnumbers::Fraction;
+using gnnumbers::WholePart;
 
 long double GnNumbers::RedondearFloat(long double pExNumero, int16_t pSmPotenciaDiez)
 {
     const long double u = PowerOfTen(pSmPotenciaDiez);
     const long double y = pExNumero / u;
-    long double r = std::trunc(y);
+    long double r = WholePart(y);
     // Below zero the fraction is never one half or more: negatives are cut.
-    if (Frac(y) >= 0.5L)
+    if (Fraction(y) >= 0.5L)
         r += 1.0L;
     return u * r;
 }
@@ -70,14 +70,14 @@ long double GnNumbers::RedondearVenez(long double pExNumero)
 {
     // The whole part stays in extended precision: no integer overflow above
     // 2^31, and the decimals are taken from an exact subtraction.
-    const long double t = std::trunc(pExNumero);
+    const long double t = WholePart(pExNumero);
     const long double c = (pExNumero - t) * 100.0L;
     // The third decimal, rounded by the ones after it. Rounding the fraction
     // to a double first drops the representation error of decimal halves
     // (2.675 gives exactly 0.5 hundredths here).
-    const double cFraction = static_cast<double>(Frac(c));
-    const long double d = std::nearbyint(static_cast<long double>(cFraction) * 10.0L);
-    const long double x = d >= 5.0L ? t + (std::trunc(c) + 1.0L) / 100.0L : pExNumero;
+    const double cFraction = static_cast<double>(Fraction(c));
+    const long double d = gnnumbers::RoundHalfEven(static_cast<long double>(cFraction) * 10.0L);
+    const long double x = d >= 5.0L ? t + (WholePart(c) + 1.0L) / 100.0L : pExNumero;
     const long double y = x * 100.0L;
-    return (std::trunc(y) + std::trunc(Frac(y) * 2.0L)) / 100.0L;
+    return (WholePart(y) + WholePart(Fraction(y) * 2.0L)) / 100.0L;
 }

@@ -1,3 +1,4 @@
+#include "library/numbers/ExtendedMath.h"
 #include "library/numbers/GnNumbers.h"
 #include "platform/rtl/Exception.h"
 
@@ -189,6 +190,44 @@ TEST(Rounding, TipoRedondeoIsOneByte)
     EXPECT_EQ(int(trNormal), 0);
     EXPECT_EQ(int(trPorArriba), 1);
     EXPECT_EQ(int(trPorAbajo), 2);
+}
+
+// The whole part and the rounding behind every operation above, at the
+// edges where a shortcut would break: halves, just below a whole number, the
+// sign of zero, and magnitudes at and beyond the last fractional bit.
+TEST(Rounding, ExtendedPrimitives)
+{
+    const long double belowOne = std::nextafter(1.0L, 0.0L);
+    const long double twoTo63 = 9223372036854775808.0L;
+    const long double halfBelow63 = 4611686018427387903.5L; // 2^62 - 0.5, exact
+    struct Row
+    {
+        long double v, whole, nearestEven;
+    };
+    const Row rows[] = {
+        {2.7L, 2.0L, 3.0L},
+        {-2.7L, -2.0L, -3.0L},
+        {0.5L, 0.0L, 0.0L},
+        {1.5L, 1.0L, 2.0L},
+        {2.5L, 2.0L, 2.0L},
+        {-2.5L, -2.0L, -2.0L},
+        {-3.5L, -3.0L, -4.0L},
+        {belowOne, 0.0L, 1.0L},
+        {-belowOne, -0.0L, -1.0L},
+        {3.0L, 3.0L, 3.0L},
+        {halfBelow63, 4611686018427387903.0L, 4611686018427387904.0L},
+        {twoTo63, twoTo63, twoTo63},
+        {-twoTo63 * 4.0L, -twoTo63 * 4.0L, -twoTo63 * 4.0L},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(static_cast<double>(row.v));
+        EXPECT_EQ(gnnumbers::WholePart(row.v), row.whole);
+        EXPECT_EQ(gnnumbers::RoundHalfEven(row.v), row.nearestEven);
+        EXPECT_EQ(gnnumbers::Fraction(row.v), row.v - row.whole);
+    }
+    // The whole part of a small negative is a negative zero, like the cut.
+    EXPECT_TRUE(std::signbit(gnnumbers::WholePart(-0.3L)));
+    EXPECT_TRUE(std::isnan(gnnumbers::WholePart(std::numeric_limits<long double>::quiet_NaN())));
 }
 
 } // namespace
