@@ -156,7 +156,7 @@ public:
     // span is cut toward zero to whole milliseconds after rounding to 10
     // microseconds (so binary noise never costs a second, yet 59.9996 s reads
     // 59S.); a reversed span gives negative parts. A span that is not a
-    // number, or longer than 64-bit milliseconds hold, raises
+    // number, or of a billion days or more (far beyond the calendar), raises
     // rtl::EConvertError.
     static QString TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina);
 };

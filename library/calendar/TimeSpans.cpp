@@ -54,14 +54,15 @@ TDateTime GnCalendar::SumaATiempo(int16_t pSmCantidad, QChar pChUnidad, TDateTim
 
 QString GnCalendar::TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina)
 {
+    const long double span = (static_cast<long double>(pDtHorFina) - pDtHorInic) * rtl::MSecsPerDay;
+    // Up to a billion days (far past the calendar) the count fits 64 bits.
+    if (!(std::fabs(span) < 1e9L * rtl::MSecsPerDay))
+        throw rtl::EConvertError(
+            QStringLiteral("Intervalo de tiempo inválido para la función TimeEllapsed"));
     // To the nearest 10 microseconds first: two date-times of this era are
     // exact to well under that, so an exact span keeps its last millisecond,
     // while the cut below still never rounds a span up.
-    const long double span = (static_cast<long double>(pDtHorFina) - pDtHorInic) * rtl::MSecsPerDay;
     const long double hundredths = std::nearbyint(span * 100);
-    if (!(std::fabs(hundredths) < 9.2e18L))
-        throw rtl::EConvertError(
-            QStringLiteral("Intervalo de tiempo inválido para la función TimeEllapsed"));
     const int64_t ms = static_cast<int64_t>(hundredths) / 100; // toward zero
 
     const int64_t days = ms / rtl::MSecsPerDay;

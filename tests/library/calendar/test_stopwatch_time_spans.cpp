@@ -166,4 +166,7 @@ TEST(TimeSpans, TimeEllapsedRefusesSpansItCannotCount)
     EXPECT_THROW(GnCalendar::TimeEllapsed(nan, 0), rtl::EConvertError);
     EXPECT_THROW(GnCalendar::TimeEllapsed(0, inf), rtl::EConvertError);
     EXPECT_THROW(GnCalendar::TimeEllapsed(-1e300, 1e300), rtl::EConvertError);
+    EXPECT_THROW(GnCalendar::TimeEllapsed(0, 1e9), rtl::EConvertError);
+    EXPECT_EQ(GnCalendar::TimeEllapsed(0, 999999999), QStringLiteral("999999999D:0H:0M:0S."));
+    EXPECT_EQ(GnCalendar::TimeEllapsed(999999999, 0), QStringLiteral("-999999999D:0H:0M:0S."));
 }
