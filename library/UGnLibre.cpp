@@ -1,6 +1,7 @@
 #include "UGnLibre.h"
 
-TDtmGnLibre::TDtmGnLibre(QObject *owner) : ui::TDataModule(owner)
+TDtmGnLibre::TDtmGnLibre(QObject *owner)
+    : ui::TDataModule(owner), GnDatabase(*this), GnErrorLog(*this)
 {
     setObjectName(QStringLiteral("DtmGnLibre"));
 }

@@ -1,15 +1,25 @@
 #pragma once
 
 #include "library/calendar/GnCalendar.h"
+#include "library/database/GnDatabase.h"
+#include "library/errorlog/GnErrorLog.h"
 #include "library/numbers/GnNumbers.h"
 #include "library/records/GnRecords.h"
 #include "platform/ui/DataModule.h"
 
 // The suite's general library data module (component name "DtmGnLibre").
 // Its operations are grouped by topic, one base per topic folder under
-// library/; stateless topics expose static members, so the topics can call
-// one another without an instance.
-class TDtmGnLibre : public ui::TDataModule, public GnCalendar, public GnNumbers,
+// library/. Stateless topics expose static members, so the topics can call
+// one another without an instance. Stateful topics get the module itself at
+// construction (`m_self`), so each can reach the fields and components of
+// the others; the bases are built in the order listed (database first: the
+// error log's queries are designed against DBGnLibre), and the data
+// module's components, its QObject children, outlive every topic.
+class TDtmGnLibre : public ui::TDataModule,
+                    public GnCalendar,
+                    public GnNumbers,
+                    public GnDatabase,
+                    public GnErrorLog,
                     public GnRecords
 {
     Q_OBJECT
