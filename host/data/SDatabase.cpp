@@ -1,0 +1,319 @@
+#include "host/data/SDatabase.h"
+
+#include "host/data/ConditionalSql.h"
+#include "host/data/SqlValues.h"
+#include "platform/rtl/Exception.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QStringList>
+#include <QtGlobal>
+
+Q_LOGGING_CATEGORY(lcZnmSql, "znm.sql")
+
+namespace host {
+
+namespace {
+
+QString ErrorTextOf(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+QString ValueText(const rtl::Variant &v)
+{
+    if (v.IsNull() || v.IsEmpty())
+        return QStringLiteral("NULL");
+    if (v.IsText())
+        return QLatin1Char('\'') + v.RawString() + QLatin1Char('\'');
+    if (v.IsArray())
+        return QStringLiteral("(arreglo)");
+    return v.ToString();
+}
+
+QString ValuesText(const QList<QPair<QString, rtl::Variant>> &values)
+{
+    QStringList parts;
+    for (const auto &[name, value] : values)
+        parts << name + QLatin1Char('=') + ValueText(value);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString ComponentName(const QObject &o)
+{
+    return o.objectName().isEmpty() ? QStringLiteral("SDatabase") : o.objectName();
+}
+
+} // namespace
+
+SDatabase::SDatabase(QObject *owner) : QObject(owner) {}
+
+SDatabase::~SDatabase()
+{
+    RollbackQuietly();
+}
+
+void SDatabase::SetParams(const data::ConnectionParams &params)
+{
+    if (params == m_params)
+        return;
+    Close();
+    m_params = params;
+}
+
+data::ConnectionParams SDatabase::ParamsFromEnvironment()
+{
+    data::ConnectionParams p;
+    p.DriverID = qEnvironmentVariable("ZNM_DB_DRIVER", QStringLiteral("SQLite"));
+    p.Database = qEnvironmentVariable("ZNM_DB_NAME");
+    p.Server = qEnvironmentVariable("ZNM_DB_HOST");
+    const QString port = qEnvironmentVariable("ZNM_DB_PORT").trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        p.Port = port.toInt(&ok);
+        if (!ok || p.Port < 0 || p.Port > 65535)
+            throw rtl::EConvertError(
+                QStringLiteral("ZNM_DB_PORT no es un número de puerto válido: '%1'").arg(port));
+    }
+    p.UserName = qEnvironmentVariable("ZNM_DB_USER");
+    p.Password = qEnvironmentVariable("ZNM_DB_PASSWORD");
+    return p;
+}
+
+void SDatabase::SetConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+void SDatabase::Open()
+{
+    if (m_connection)
+        return;
+    if (m_connecting)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: la conexión se cerró durante su evento AfterConnect")
+                .arg(ComponentName(*this)));
+    try {
+        m_connection = std::make_unique<data::SqlConnection>(m_params);
+    } catch (rtl::Exception &e) {
+        if (!m_params.Password.isEmpty() && e.Message().contains(m_params.Password))
+            e.SetMessage(QString(e.Message()).replace(m_params.Password, QStringLiteral("****")));
+        throw;
+    }
+    m_inTransaction = false;
+    if (!m_afterConnect)
+        return;
+    m_connecting = true;
+    try {
+        m_afterConnect(this);
+    } catch (...) {
+        m_connecting = false;
+        Close();
+        throw;
+    }
+    m_connecting = false;
+}
+
+void SDatabase::Close()
+{
+    if (!m_connection)
+        return;
+    RollbackQuietly();
+    m_connection.reset();
+}
+
+void SDatabase::EnsureConnected()
+{
+    if (!m_connection)
+        Open();
+}
+
+const data::SqlConnection &SDatabase::Connection()
+{
+    EnsureConnected();
+    return *m_connection;
+}
+
+data::Engine SDatabase::Engine()
+{
+    return Connection().GetEngine();
+}
+
+void SDatabase::SetSIsolationLevel(int level)
+{
+    if (level < 0 || level > 5)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: nivel de aislamiento no válido: %2 (de 0 a 5)")
+                .arg(ComponentName(*this))
+                .arg(level));
+    m_isolationLevel = level;
+}
+
+QString SDatabase::ResolveConditionalParts(const QString &text) const
+{
+    return ApplyConditionalParts(text, GetDriverName());
+}
+
+QSqlQuery SDatabase::ExecInternal(const QString &text, const QVariantList &values)
+{
+    const QSqlDatabase &db = Connection().Database();
+    if (values.isEmpty()) {
+        // Utility statements (BEGIN, SAVEPOINT) cannot be prepared on
+        // PostgreSQL.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(text))
+            throw data::ESqlError(ComponentName(*this), ErrorTextOf(query.lastError()), text);
+        return query;
+    }
+    QSqlQuery query = data::PrepareChecked(db, text, ComponentName(*this));
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    data::ExecChecked(query, ComponentName(*this));
+    return query;
+}
+
+void SDatabase::StartTransaction()
+{
+    if (m_inTransaction)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: ya hay una transacción activa").arg(ComponentName(*this)));
+    const data::Engine engine = Engine();
+    // SQLite takes the write lock at once, so two writers never both read
+    // first and then deadlock on the upgrade.
+    ExecInternal(engine == data::Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+    if (engine == data::Engine::PG && m_isolationLevel > 0) {
+        static const char *const levels[] = {"",
+                                             "READ COMMITTED",
+                                             "READ COMMITTED",
+                                             "REPEATABLE READ",
+                                             "REPEATABLE READ",
+                                             "SERIALIZABLE"};
+        try {
+            ExecInternal(QStringLiteral("SET TRANSACTION ISOLATION LEVEL ") +
+                         QLatin1String(levels[m_isolationLevel]));
+        } catch (...) {
+            RollbackQuietly();
+            throw;
+        }
+    }
+}
+
+void SDatabase::Commit()
+{
+    if (!m_inTransaction)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no hay una transacción activa").arg(ComponentName(*this)));
+    m_inTransaction = false;
+    QSqlQuery commit(m_connection->Database());
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QString text = ErrorTextOf(commit.lastError());
+        QSqlQuery rollback(m_connection->Database());
+        rollback.exec(QStringLiteral("ROLLBACK")); // the engine may have ended it already
+        throw data::ESqlError(ComponentName(*this), text, QStringLiteral("COMMIT"));
+    }
+}
+
+void SDatabase::Rollback()
+{
+    if (!m_inTransaction)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no hay una transacción activa").arg(ComponentName(*this)));
+    m_inTransaction = false;
+    ExecInternal(QStringLiteral("ROLLBACK"));
+}
+
+void SDatabase::RollbackQuietly() noexcept
+{
+    if (!m_inTransaction || !m_connection)
+        return;
+    m_inTransaction = false;
+    QSqlQuery rollback(m_connection->Database());
+    if (!rollback.exec(QStringLiteral("ROLLBACK")))
+        qWarning("SDatabase: ROLLBACK failed: %s", qPrintable(ErrorTextOf(rollback.lastError())));
+}
+
+void SDatabase::WriteLog(const LoggedStatement &entry, bool toCategory) const
+{
+    if (m_log)
+        m_log(entry);
+    if (toCategory)
+        qCInfo(lcZnmSql).noquote() << entry.Text << "|" << ValuesText(entry.Values);
+}
+
+QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
+                             const StatementOptions &options)
+{
+    const QString resolved = ResolveConditionalParts(text);
+    const data::TParsedSql parsed = data::TParams::ParseSqlText(resolved);
+
+    LoggedStatement entry;
+    entry.Text = resolved;
+    for (const QString &name : parsed.Names)
+        entry.Values.append({name, params.ParamByName(name)->Value()});
+
+    const QSqlDatabase &db = Connection().Database();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const auto fail = [&](const QSqlError &error) {
+        QString statement = resolved;
+        if (options.ValuesInError && !entry.Values.isEmpty())
+            statement += QStringLiteral("\nValores: ") + ValuesText(entry.Values);
+        throw data::ESqlError(options.Operation, ErrorTextOf(error), statement);
+    };
+    if (parsed.Occurrences.isEmpty()) {
+        // Without values the text goes as it is: PostgreSQL prepares only
+        // queries and data changes, not SET and the like.
+        WriteLog(entry, options.LogToCategory);
+        if (!query.exec(resolved))
+            fail(query.lastError());
+        return query;
+    }
+    if (!query.prepare(parsed.Text))
+        fail(query.lastError());
+    for (const QString &name : parsed.Occurrences) {
+        const data::TParam *p = params.ParamByName(name);
+        query.addBindValue(ToSqlValue(p->Value(), p->DataType()));
+    }
+    WriteLog(entry, options.LogToCategory);
+    if (!query.exec())
+        fail(query.lastError());
+    return query;
+}
+
+int SDatabase::ExecuteUpdate(const QString &text, const data::TParams &params,
+                             const StatementOptions &options)
+{
+    const bool own = m_sTransac && !m_inTransaction;
+    if (own)
+        StartTransaction();
+    int affected = -1;
+    try {
+        QSqlQuery query = Execute(text, params, options);
+        affected = query.numRowsAffected();
+    } catch (...) {
+        if (own)
+            RollbackQuietly();
+        throw;
+    }
+    if (own)
+        Commit();
+    return affected;
+}
+
+int SDatabase::ExecSQL(const QString &text)
+{
+    StatementOptions options;
+    options.Operation = ComponentName(*this) + QStringLiteral(": ExecSQL");
+    return ExecuteUpdate(text, data::TParams(), options);
+}
+
+} // namespace host

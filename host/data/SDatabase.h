@@ -1,0 +1,152 @@
+#pragma once
+
+#include "platform/data/ConnectionParams.h"
+#include "platform/data/Params.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/rtl/Variant.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace host {
+
+// One statement as it went to the database: the text with its conditional
+// parts resolved and its :NAME markers kept, and the values bound to them
+// by name, in order of first appearance.
+struct LoggedStatement
+{
+    QString Text;
+    QList<QPair<QString, rtl::Variant>> Values;
+};
+using StatementLog = std::function<void(const LoggedStatement &)>;
+
+// How a statement is run for a dataset of this package.
+struct StatementOptions
+{
+    QString Operation;          // names the failure: "SQuery 'QryX': Open"
+    bool ValuesInError = false; // a failure's message lists the bound values
+    bool LogToCategory = false; // also written to the logging category znm.sql
+};
+
+// The host's database connection. Its parameters come from the host or
+// from configuration (ParamsFromEnvironment); it never asks the user for
+// anything, and a connection without valid parameters fails with the
+// driver's error. Driver ids "SQLite" and "PG" connect; "MSSQL" and "ORA"
+// are accepted as ids (GetDriverName answers them, so callers pick their
+// SQL) but connecting with them fails with a clear error.
+//
+// The connection opens on demand, when an attached dataset first runs a
+// statement; AfterConnect then runs once for the new connection, before
+// that statement, and may run statements itself. An error raised by it
+// closes the connection again and reaches whoever caused the attempt.
+//
+// The password is never written to an error text or the statement log.
+class SDatabase : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
+    Q_PROPERTY(bool STransac READ STransac WRITE SetSTransac)
+    Q_PROPERTY(int SIsolationLevel READ SIsolationLevel WRITE SetSIsolationLevel)
+
+public:
+    using TNotifyEvent = std::function<void(QObject *sender)>;
+
+    explicit SDatabase(QObject *owner = nullptr);
+    ~SDatabase() override;
+
+    // Changing the parameters of an open connection closes it first.
+    const data::ConnectionParams &Params() const { return m_params; }
+    void SetParams(const data::ConnectionParams &params);
+    // ZNM_DB_DRIVER (default "SQLite"), ZNM_DB_NAME, ZNM_DB_HOST,
+    // ZNM_DB_PORT (a number; unset or empty means the default),
+    // ZNM_DB_USER, ZNM_DB_PASSWORD. A port that is not a number raises
+    // rtl::EConvertError.
+    static data::ConnectionParams ParamsFromEnvironment();
+
+    // The driver id as set: "SQLite", "PG", "MSSQL", "ORA".
+    QString GetDriverName() const { return m_params.DriverID; }
+
+    bool Connected() const { return m_connection != nullptr; }
+    void SetConnected(bool connected);
+    void Open();
+    // Rolls back an open transaction and disconnects.
+    void Close();
+
+    // Runs once per successful connection, with this connection as sender.
+    void SetAfterConnect(TNotifyEvent handler) { m_afterConnect = std::move(handler); }
+    const TNotifyEvent &AfterConnect() const { return m_afterConnect; }
+
+    // Runs a statement that returns no rows; connects on demand. Returns the
+    // number of rows it changed (-1 when the engine does not say).
+    int ExecSQL(const QString &text);
+
+    // STransac: each ExecSQL (of the connection or of an attached query)
+    // that runs outside an explicit transaction gets one of its own,
+    // committed when it succeeds and rolled back when it fails. Reading
+    // statements are never wrapped.
+    bool STransac() const { return m_sTransac; }
+    void SetSTransac(bool on) { m_sTransac = on; }
+    // Isolation of the transactions this connection starts: 0 the engine's
+    // default, 1 dirty read, 2 read committed, 3 repeatable read, 4
+    // snapshot, 5 serializable. PostgreSQL takes 1 and 2 as read committed
+    // and 3 and 4 as repeatable read; SQLite is always serializable.
+    // Another number raises rtl::EDatabaseError.
+    int SIsolationLevel() const { return m_isolationLevel; }
+    void SetSIsolationLevel(int level);
+
+    // An explicit transaction; connects on demand. Starting one while one is
+    // open, or ending one that is not, raises rtl::EDatabaseError.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Receives every statement that runs on this connection (tests capture
+    // it; the host may write it to its own log). Empty: no log.
+    void SetStatementLog(StatementLog log) { m_log = std::move(log); }
+
+    // The statement text with its conditional parts resolved for this
+    // connection's driver (see ApplyConditionalParts).
+    QString ResolveConditionalParts(const QString &text) const;
+
+    // For the datasets of this package: runs `text` with the values of
+    // `params` bound by name (each :NAME marker takes the parameter of that
+    // name; a marker without one raises rtl::EDatabaseError), connecting on
+    // demand. Returns the executed forward-only query with its rows unread.
+    // Every query returned must be gone before the connection closes.
+    QSqlQuery Execute(const QString &text, const data::TParams &params,
+                      const StatementOptions &options);
+    // Execute inside a transaction of its own when STransac asks for one.
+    int ExecuteUpdate(const QString &text, const data::TParams &params,
+                      const StatementOptions &options);
+    // A statement of the connection's own housekeeping (savepoints,
+    // catalogue look-ups), with positional values; not logged. Returns the
+    // executed forward-only query.
+    QSqlQuery ExecInternal(const QString &text, const QVariantList &values = {});
+    // The engine of the open connection; connects on demand.
+    data::Engine Engine();
+
+private:
+    void EnsureConnected();
+    const data::SqlConnection &Connection();
+    void WriteLog(const LoggedStatement &entry, bool toCategory) const;
+    // An open transaction is given up; a failure is only reported, since
+    // the caller is already on an error path or closing.
+    void RollbackQuietly() noexcept;
+
+    data::ConnectionParams m_params;
+    std::unique_ptr<data::SqlConnection> m_connection;
+    TNotifyEvent m_afterConnect;
+    StatementLog m_log;
+    bool m_sTransac = false;
+    int m_isolationLevel = 0;
+    bool m_inTransaction = false;
+    bool m_connecting = false;
+};
+
+} // namespace host

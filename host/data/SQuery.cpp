@@ -1,0 +1,423 @@
+#include "host/data/SQuery.h"
+
+#include "host/data/SqlValues.h"
+#include "platform/rtl/Exception.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace host {
+
+using data::TField;
+using data::TUpdateRecord;
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("znm_fila");
+
+bool IsIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+// A table name as the statements may write it: name or schema.name.
+bool IsTableName(const QString &name)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    return re.match(name).hasMatch();
+}
+
+// The marker under which a field's value travels.
+QString MarkerName(const TField &f, const QString &prefix = QString())
+{
+    return prefix +
+           (IsIdentifier(f.FieldName()) ? f.FieldName() : QStringLiteral("F%1").arg(f.Index()));
+}
+
+// Fields whose old value can find a row again: exact types only.
+bool Comparable(const TField &f)
+{
+    switch (f.DataType()) {
+    case data::ftMemo:
+    case data::ftWideMemo:
+    case data::ftBlob:
+    case data::ftFloat:
+    case data::ftSingle:
+    case data::ftUnknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+SQuery::SQuery(QObject *owner) : data::TDataSet(owner) {}
+
+SQuery::~SQuery() = default;
+
+QString SQuery::Label() const
+{
+    return QStringLiteral("SQuery '%1'").arg(objectName());
+}
+
+void SQuery::SetConnection(SDatabase *connection)
+{
+    m_connection = connection;
+}
+
+void SQuery::SetSQL(const QStringList &lines)
+{
+    Close();
+    m_sql = lines;
+    RebuildParams();
+}
+
+void SQuery::AddSQL(const QString &line)
+{
+    Close();
+    m_sql.append(line);
+    RebuildParams();
+}
+
+void SQuery::ClearSQL()
+{
+    SetSQL({});
+}
+
+void SQuery::SetText(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(lineBreak);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    SetSQL(lines);
+}
+
+void SQuery::RebuildParams()
+{
+    const data::TParams before = m_params;
+    m_params.ParseSQL(Text(), true);
+    for (int i = 0; i < m_params.Count(); ++i) {
+        data::TParam *p = m_params.Items(i);
+        if (const data::TParam *old = before.FindParam(p->Name())) {
+            p->SetDataType(old->DataType());
+            p->SetParamType(old->ParamType());
+            if (!old->IsNull())
+                p->SetValue(old->Value());
+        }
+    }
+}
+
+SDatabase &SQuery::CheckConnection(const QString &operation) const
+{
+    if (!m_connection)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: %2 sin conexión (Connection)").arg(Label(), operation));
+    return *m_connection;
+}
+
+StatementOptions SQuery::Options(const QString &operation) const
+{
+    StatementOptions o;
+    o.Operation = Label() + QStringLiteral(": ") + operation;
+    o.ValuesInError = m_debugMode;
+    o.LogToCategory = m_sLogSQL;
+    return o;
+}
+
+void SQuery::ExecSQL()
+{
+    SDatabase &db = CheckConnection(QStringLiteral("ExecSQL"));
+    m_rowsAffected = -1;
+    m_rowsAffected = db.ExecuteUpdate(Text(), m_params, Options(QStringLiteral("ExecSQL")));
+}
+
+void SQuery::InternalOpen()
+{
+    SDatabase &db = CheckConnection(QStringLiteral("Open"));
+    const StatementOptions options = Options(QStringLiteral("Open"));
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<QVariant>> rows;
+    {
+        QSqlQuery query = db.Execute(Text(), m_params, options);
+        if (!query.isSelect())
+            throw rtl::EDatabaseError(
+                QStringLiteral("%1: la sentencia no devuelve filas; use ExecSQL").arg(Label()));
+        columns = DescribeColumns(query, db.Engine());
+        const int n = static_cast<int>(columns.size());
+        while (query.next()) {
+            std::vector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = query.value(i);
+            rows.push_back(std::move(row));
+        }
+        if (query.lastError().isValid())
+            throw data::ESqlError(options.Operation, query.lastError().text(),
+                                  db.ResolveConditionalParts(Text()));
+    }
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        if (columns[i].Type == data::ftUnknown)
+            columns[i].Type = TypeFromValues(rows, i);
+
+    ClearRecords();
+    std::vector<int> columnOf; // by field index
+    if (FieldCount() == 0) {
+        for (const ColumnInfo &c : columns) {
+            // A join may return two columns of one name: the second is
+            // told apart as NAME_1, NAME_2, ...
+            QString name = c.Name;
+            for (int k = 1; FindField(name); ++k)
+                name = c.Name + QStringLiteral("_%1").arg(k);
+            AddField(name, c.Type, c.Size);
+            columnOf.push_back(static_cast<int>(columnOf.size()));
+        }
+        if (CachedUpdates())
+            MarkGeneratedFields(ResolveUpdateTable());
+    } else {
+        for (TField *f : Fields()) {
+            int found = -1;
+            for (int i = 0; i < static_cast<int>(columns.size()) && found < 0; ++i)
+                if (columns[i].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0)
+                    found = i;
+            if (found < 0)
+                throw rtl::EDatabaseError(
+                    QStringLiteral("%1: la consulta no devuelve el campo '%2'")
+                        .arg(Label(), f->FieldName()));
+            columnOf.push_back(found);
+        }
+    }
+
+    for (const std::vector<QVariant> &row : rows) {
+        std::vector<rtl::Variant> values;
+        values.reserve(columnOf.size());
+        for (TField *f : Fields())
+            values.push_back(FromSqlValue(row[columnOf[f->Index()]], f->DataType()));
+        AppendLoadedRecord(std::move(values));
+    }
+}
+
+QString SQuery::ResolveUpdateTable() const
+{
+    if (!m_updateTable.trimmed().isEmpty())
+        return m_updateTable.trimmed();
+    static const QRegularExpression from(
+        QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$]*(?:\\.[A-Za-z_][A-Za-z0-9_$]*)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = m_connection ? m_connection->ResolveConditionalParts(Text()) : Text();
+    const QRegularExpressionMatch m = from.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void SQuery::MarkGeneratedFields(const QString &table)
+{
+    if (table.isEmpty() || !IsTableName(table))
+        return;
+    SDatabase &db = *m_connection;
+    QStringList generated;
+    if (db.Engine() == data::Engine::SQLite) {
+        // Only a lone INTEGER PRIMARY KEY is filled by the engine: it is
+        // the row id.
+        const qsizetype dot = table.indexOf(QLatin1Char('.'));
+        QSqlQuery info =
+            db.ExecInternal(dot < 0 ? QStringLiteral("PRAGMA table_info(%1)").arg(table)
+                                    : QStringLiteral("PRAGMA %1.table_info(%2)")
+                                          .arg(table.left(dot), table.mid(dot + 1)));
+        QStringList keys;
+        QString keyType;
+        while (info.next()) {
+            if (info.value(5).toInt() > 0) {
+                keys << info.value(1).toString();
+                keyType = info.value(2).toString().trimmed();
+            }
+        }
+        if (keys.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            generated = keys;
+    } else {
+        const qsizetype dot = table.indexOf(QLatin1Char('.'));
+        const QString schema = dot < 0 ? QString() : table.left(dot);
+        const QString name = dot < 0 ? table : table.mid(dot + 1);
+        QSqlQuery info = db.ExecInternal(
+            QStringLiteral("SELECT column_name FROM information_schema.columns"
+                           " WHERE table_schema = COALESCE(NULLIF(?, ''), current_schema())"
+                           "   AND table_name = lower(?)"
+                           "   AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')"),
+            {schema.toLower(), name});
+        while (info.next())
+            generated << info.value(0).toString();
+    }
+    for (const QString &column : generated)
+        if (TField *f = FindField(column))
+            f->MakeAutoIncrement();
+}
+
+void SQuery::BeginApplyUpdates()
+{
+    SDatabase &db = CheckConnection(QStringLiteral("ApplyUpdates"));
+    m_applyTable = ResolveUpdateTable();
+    if (m_applyTable.isEmpty() || !IsTableName(m_applyTable))
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no se puede determinar la tabla que se actualiza; "
+                           "indíquela en UpdateTableName")
+                .arg(Label()));
+    m_ownTransaction = !db.InTransaction();
+    m_applyBroken = false;
+    if (m_ownTransaction)
+        db.StartTransaction();
+}
+
+void SQuery::EndApplyUpdates(int /*errorCount*/)
+{
+    SDatabase &db = *m_connection;
+    const bool own = m_ownTransaction;
+    m_ownTransaction = false;
+    if (m_applyBroken) {
+        // A savepoint could not be undone: nothing of this apply is
+        // trusted, so nothing is marked done.
+        if (own)
+            db.Rollback();
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: ApplyUpdates no pudo deshacer una fila fallida; no se aplicó "
+                           "ningún cambio")
+                .arg(Label()));
+    }
+    if (own)
+        db.Commit();
+}
+
+void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
+{
+    SDatabase &db = *m_connection;
+    db.ExecInternal(QStringLiteral("SAVEPOINT ") + kSavepoint);
+    try {
+        switch (update.Status) {
+        case data::usInserted:
+            ApplyInsert(update);
+            break;
+        case data::usModified:
+            ApplyModify(update);
+            break;
+        case data::usDeleted:
+            ApplyDelete(update);
+            break;
+        case data::usUnmodified:
+            break;
+        }
+        db.ExecInternal(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+    } catch (...) {
+        try {
+            db.ExecInternal(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            db.ExecInternal(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+        } catch (const rtl::Exception &e) {
+            m_applyBroken = true;
+            qWarning("%s: %s", qPrintable(Label()), qPrintable(e.Message()));
+        }
+        throw;
+    }
+}
+
+void SQuery::ApplyInsert(TUpdateRecord &update)
+{
+    data::TParams params;
+    QStringList columns, markers, returning;
+    QList<TField *> returned;
+    for (TField *f : Fields()) {
+        if (f->InUpdate()) {
+            columns << f->FieldName();
+            markers << QLatin1Char(':') + MarkerName(*f);
+            params.CreateParam(f->DataType(), MarkerName(*f), data::ptInput)
+                ->SetValue(update.Values[f->Index()]);
+        } else if (f->AutoGenerateValue() == data::arAutoInc) {
+            returning << f->FieldName();
+            returned << f;
+        }
+    }
+    QString text = columns.isEmpty()
+                       ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
+                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(m_applyTable, columns.join(QStringLiteral(", ")),
+                                  markers.join(QStringLiteral(", ")));
+    if (!returning.isEmpty())
+        text += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+
+    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    if (!returned.isEmpty() && query.next()) {
+        for (int i = 0; i < returned.size(); ++i) {
+            TField *f = returned[i];
+            update.Values[f->Index()] = f->Convert(FromSqlValue(query.value(i), f->DataType()));
+        }
+    }
+    query.finish();
+}
+
+QString SQuery::RowCondition(const TUpdateRecord &update, data::TParams &params) const
+{
+    const std::vector<rtl::Variant> &old =
+        update.OldValues.empty() ? update.Values : update.OldValues;
+    QList<TField *> keys;
+    for (TField *f : Fields())
+        if (f->ProviderFlags().testFlag(data::pfInKey))
+            keys << f;
+    if (keys.isEmpty())
+        for (TField *f : Fields())
+            if (f->ProviderFlags().testFlag(data::pfInWhere) && Comparable(*f))
+                keys << f;
+    if (keys.isEmpty())
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: no hay campos con que encontrar la fila en la tabla").arg(Label()));
+    QStringList parts;
+    for (TField *f : keys) {
+        const rtl::Variant &v = old[f->Index()];
+        if (v.IsNull() || v.IsEmpty()) {
+            parts << f->FieldName() + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const QString marker = MarkerName(*f, QStringLiteral("OLD_"));
+        parts << f->FieldName() + QStringLiteral(" = :") + marker;
+        params.CreateParam(f->DataType(), marker, data::ptInput)->SetValue(v);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void SQuery::ApplyModify(TUpdateRecord &update)
+{
+    data::TParams params;
+    QStringList assignments;
+    for (TField *f : Fields()) {
+        if (!f->InUpdate())
+            continue;
+        assignments << f->FieldName() + QStringLiteral(" = :") + MarkerName(*f);
+        params.CreateParam(f->DataType(), MarkerName(*f), data::ptInput)
+            ->SetValue(update.Values[f->Index()]);
+    }
+    if (assignments.isEmpty())
+        return;
+    const QString where = RowCondition(update, params);
+    const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                             .arg(m_applyTable, assignments.join(QStringLiteral(", ")), where);
+    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    if (query.numRowsAffected() != 1)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: la fila por modificar no está en la tabla o cambió (%2 filas)")
+                .arg(Label())
+                .arg(query.numRowsAffected()));
+}
+
+void SQuery::ApplyDelete(TUpdateRecord &update)
+{
+    data::TParams params;
+    const QString where = RowCondition(update, params);
+    const QString text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_applyTable, where);
+    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    if (query.numRowsAffected() != 1)
+        throw rtl::EDatabaseError(
+            QStringLiteral("%1: la fila por borrar no está en la tabla o cambió (%2 filas)")
+                .arg(Label())
+                .arg(query.numRowsAffected()));
+}
+
+} // namespace host
