@@ -79,9 +79,14 @@ std::optional<TFieldType> fieldTypeOf(QStringView name, QStringView subtype)
     return plain;
 }
 
+QString faultPrefix()
+{
+    return QStringLiteral("Paquete de datos XML no válido: ");
+}
+
 [[noreturn]] void fail(const QString &why)
 {
-    throw rtl::EDatabaseError(QStringLiteral("Paquete de datos XML no válido: %1").arg(why));
+    throw rtl::EDatabaseError(faultPrefix() + why);
 }
 
 QString pad(int v, int width)
@@ -524,7 +529,8 @@ void readPacket(QXmlStreamReader &r, TDataSet &dataSet, bool createFields)
             if (c.target >= 0)
                 values[size_t(c.target)] = readValue(c.type, attr.value(), c.name);
         }
-        skipElement();
+        if (next() != QXmlStreamReader::EndElement) // nested data sets are not supported
+            fail(QStringLiteral("ROW con contenido en la línea %1").arg(r.lineNumber()));
         dataSet.AppendLoadedRecord(std::move(values));
     }
     if (r.name() != QLatin1String("ROWDATA"))
@@ -551,7 +557,7 @@ void LoadFromXml(TDataSet &dataSet, const QString &xml)
         if (createFields)
             dataSet.ClearFields();
         // A value a declared field cannot take is a fault of the packet too.
-        if (e.Message().startsWith(QLatin1String("Paquete de datos XML no válido")))
+        if (e.Message().startsWith(faultPrefix()))
             throw;
         fail(e.Message());
     }
