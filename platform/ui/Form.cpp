@@ -84,10 +84,10 @@ void TForm::ApplyWindowFlags()
         show();
 }
 
+// A window shown from hidden comes up in front; nothing more to ask for.
 void TForm::Show()
 {
     show();
-    raise();
 }
 
 void TForm::Close()
@@ -130,8 +130,11 @@ void TForm::CentreOnScreen()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // move() places the frame; the frame is known once the window exists.
     const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
 }
 
 } // namespace ui
