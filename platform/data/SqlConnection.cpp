@@ -1,9 +1,13 @@
 #include "platform/data/SqlConnection.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimeZone>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <sqlite3.h>
 
@@ -160,8 +164,24 @@ void SqlConnection::SetUpSQLite()
 
 void SqlConnection::SetUpPG()
 {
-    ExecChecked(m_db, QStringLiteral("SET client_min_messages TO warning"),
-                QStringLiteral("Preparación de la conexión PostgreSQL"));
+    const QString operation = QStringLiteral("Preparación de la conexión PostgreSQL");
+    ExecChecked(m_db, QStringLiteral("SET client_min_messages TO warning"), operation);
+    // Qt sends a date-time as an instant and reads a timestamp column as a
+    // local wall time; with the session in the process's zone, a local
+    // date-time written to a TIMESTAMP column reads back unchanged.
+    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
+    static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z0-9_/+-]+$"));
+    QSqlQuery query(m_db);
+    if (zoneName.match(zone).hasMatch() &&
+        query.exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone)))
+        return;
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    ExecChecked(m_db,
+                QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                    .arg(offset < 0 ? u'-' : u'+')
+                    .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0')),
+                operation);
 }
 
 QSqlQuery PrepareChecked(const QSqlDatabase &db, const QString &sql, const QString &operation)

@@ -54,7 +54,9 @@ private:
 //
 // PostgreSQL: tables are created unquoted, so upper-case names in the
 // suite's statements fold to the same lower-case names; nothing quotes an
-// identifier. Notices below warnings are not sent to the client.
+// identifier. The session's time zone is the process's, so that local
+// date-times written to TIMESTAMP columns read back unchanged. Notices
+// below warnings are not sent to the client.
 //
 // The password never appears in an error text. Every query on the
 // connection must be gone before the connection is destroyed.
