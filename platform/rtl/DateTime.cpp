@@ -44,7 +44,9 @@ void split(TDateTime value, int64_t &dayNumber, int64_t &msOfDay)
         v = lo - 1;
     if (v > hi)
         v = hi;
-    const int64_t ms = (int64_t)std::nearbyintl(v * (long double)MSecsPerDay);
+    // llrintl rounds ties to even in the default mode without saving the
+    // floating-point state, which nearbyintl does on every call.
+    const int64_t ms = std::llrintl(v * (long double)MSecsPerDay);
     dayNumber = ms / MSecsPerDay; // toward zero, as the runtime does
     msOfDay = (ms < 0 ? -ms : ms) % MSecsPerDay;
     if (dayNumber < FirstDay)
@@ -179,7 +181,7 @@ int64_t DaysBetween(TDateTime a, TDateTime b)
     if (std::isnan(diff))
         return 0;
     diff = diff < 0 ? -diff : diff;
-    return diff >= 9.2e18L ? INT64_MAX : (int64_t)std::truncl(diff);
+    return diff >= 9.2e18L ? INT64_MAX : (int64_t)diff; // the cast cuts toward zero
 }
 
 } // namespace rtl
