@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -158,7 +159,7 @@ QString valueText(const TField &f, const Variant &v)
     case ftFloat:
     case ftCurrency:
     case ftFMTBcd:
-        return QString::number(v.ToDouble(), 'g', 17);
+        return QString::number(v.ToDouble(), 'g', QLocale::FloatingPointShortest);
     case ftSingle:
         return QString::number(float(v.ToDouble()), 'g', 9);
     case ftBCD:
@@ -191,7 +192,7 @@ QString valueText(const TField &f, const Variant &v)
     if (v.IsText())
         return v.RawString();
     if (v.Type() == rtl::VarType::Double || v.Type() == rtl::VarType::Single)
-        return QString::number(v.RawDouble(), 'g', 17);
+        return QString::number(v.RawDouble(), 'g', QLocale::FloatingPointShortest);
     return v.ToString();
 }
 

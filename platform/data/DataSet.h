@@ -214,8 +214,9 @@ protected:
     // exception from either leaves every change pending and propagates.
     virtual void BeginApplyUpdates();
     virtual void EndApplyUpdates(int errorCount);
-    // Writes one change to the database; throws on failure. The default
-    // throws: an in-memory dataset has nowhere to apply to.
+    // Writes one change to the database; throws on failure. It may write
+    // into update.Values but must not add, remove or move records. The
+    // default throws: an in-memory dataset has nowhere to apply to.
     virtual void ApplyRecordUpdate(TUpdateRecord &update);
 
 private:

@@ -17,6 +17,35 @@ bool isNullish(const Variant &v)
     return v.IsNull() || v.IsEmpty();
 }
 
+// Equality as VarCompare decides it, without its conversions when both
+// values are of one kind, as a typed field and its converted key are.
+bool sameValue(const Variant &a, const Variant &b)
+{
+    using rtl::VarType;
+    if (a.Type() == b.Type()) {
+        switch (a.Type()) {
+        case VarType::Int8:
+        case VarType::Int16:
+        case VarType::Int32:
+        case VarType::Int64:
+        case VarType::Boolean:
+            return a.RawInt() == b.RawInt();
+        case VarType::UInt8:
+        case VarType::UInt16:
+        case VarType::UInt32:
+        case VarType::UInt64:
+            return a.RawUInt() == b.RawUInt();
+        case VarType::Currency:
+            return a.RawCurrency() == b.RawCurrency();
+        case VarType::String:
+            return a.RawString() == b.RawString();
+        default:
+            break;
+        }
+    }
+    return rtl::VarCompare(a, b) == 0;
+}
+
 } // namespace
 
 // --- filter ---------------------------------------------------------------
@@ -111,7 +140,7 @@ bool TDataSet::Locate(const QString &keyFields, const Variant &keyValues, TLocat
                 continue;
             }
             try {
-                if (rtl::VarCompare(v, key.value) != 0)
+                if (!sameValue(v, key.value))
                     return false;
             } catch (const rtl::Exception &) {
                 return false; // an untyped field holding a value of another kind

@@ -301,7 +301,12 @@ bool FilterExpr::Matches(const std::vector<Variant> &values) const
     const Variant &v = values[size_t(m_field)];
     if (v.IsNull() || v.IsEmpty() || m_constant.IsNull())
         return false;
-    const int c = rtl::VarCompare(v, m_constant);
+    int c;
+    try {
+        c = rtl::VarCompare(v, m_constant);
+    } catch (const rtl::Exception &) {
+        return false; // an untyped field holding a value of another kind
+    }
     switch (m_op) {
     case Op::Eq:
         return c == 0;

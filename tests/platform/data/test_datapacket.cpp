@@ -89,6 +89,7 @@ TEST(DataPacket, RoundTripKeepsTypesAndValues)
     EXPECT_TRUE(xml.contains(QStringLiteral(R"(FEC="18991201")")));
     EXPECT_TRUE(xml.contains(QStringLiteral(R"(AMT="-1234.5678")")));
     EXPECT_TRUE(xml.contains(QStringLiteral(R"(ACT="TRUE")")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(R"(VAL="0.1")")));
     EXPECT_TRUE(xml.contains(QStringLiteral(R"(BIN="AAH/")")));
     EXPECT_TRUE(xml.contains(QStringLiteral("&#13;&#10;")));
 
