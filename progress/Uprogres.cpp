@@ -5,6 +5,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Application.h"
 
+TFrmProgress *FrmProgress = nullptr;
+
 TFrmProgress::TFrmProgress(QObject *owner)
     : ui::TForm(owner), m_layout(std::make_unique<Ui::FrmProgress>())
 {
@@ -92,7 +94,9 @@ void TFrmProgress::Titulo(const QString &pStTitulo)
 void TFrmProgress::Siguiente(const QString &pStMensage)
 {
     SetMensajeProgreso(pStMensage);
-    SetProgressBarPosition(ProgressBar1->Position() + 1);
+    // Wraps at the top of the 32-bit range like the rest of the arithmetic.
+    SetProgressBarPosition(
+        static_cast<qint32>(static_cast<quint32>(ProgressBar1->Position()) + 1u));
     ui::Application().ProcessMessages();
 }
 

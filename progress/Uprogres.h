@@ -105,3 +105,7 @@ private:
 
     std::unique_ptr<Ui::FrmProgress> m_layout;
 };
+
+// The module-wide reference to the dialog of the running process: empty at
+// load; the caller that creates a dialog stores it here and frees it through it.
+extern TFrmProgress *FrmProgress;

@@ -10,7 +10,7 @@ namespace ui::detail {
 
 namespace {
 
-struct ButtonSpec
+struct BoxButton
 {
     QMessageBox::StandardButton button;
     int result;
@@ -19,15 +19,15 @@ struct ButtonSpec
 
 // The buttons of each set, in the order they stand on the box; captions as
 // the Spanish system shows them.
-std::vector<ButtonSpec> ButtonsOf(int flags)
+std::vector<BoxButton> ButtonsOf(int flags)
 {
-    const ButtonSpec ok{QMessageBox::Ok, IDOK, u"Aceptar"};
-    const ButtonSpec cancel{QMessageBox::Cancel, IDCANCEL, u"Cancelar"};
-    const ButtonSpec abort{QMessageBox::Abort, IDABORT, u"Anular"};
-    const ButtonSpec retry{QMessageBox::Retry, IDRETRY, u"Reintentar"};
-    const ButtonSpec ignore{QMessageBox::Ignore, IDIGNORE, u"Omitir"};
-    const ButtonSpec yes{QMessageBox::Yes, IDYES, u"Sí"};
-    const ButtonSpec no{QMessageBox::No, IDNO, u"No"};
+    const BoxButton ok{QMessageBox::Ok, IDOK, u"Aceptar"};
+    const BoxButton cancel{QMessageBox::Cancel, IDCANCEL, u"Cancelar"};
+    const BoxButton abort{QMessageBox::Abort, IDABORT, u"Anular"};
+    const BoxButton retry{QMessageBox::Retry, IDRETRY, u"Reintentar"};
+    const BoxButton ignore{QMessageBox::Ignore, IDIGNORE, u"Omitir"};
+    const BoxButton yes{QMessageBox::Yes, IDYES, u"Sí"};
+    const BoxButton no{QMessageBox::No, IDNO, u"No"};
     switch (flags & 0xF) {
     case MB_OKCANCEL:
         return {ok, cancel};
@@ -84,15 +84,15 @@ int ShowMessageBox(const QString &text, const QString &caption, int flags)
     QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     const auto buttons = ButtonsOf(flags);
-    for (const ButtonSpec &spec : buttons)
-        box.addButton(spec.button)->setText(QString::fromUtf16(spec.caption));
+    for (const BoxButton &entry : buttons)
+        box.addButton(entry.button)->setText(QString::fromUtf16(entry.caption));
     box.setDefaultButton(buttons[DefaultIndex(flags, buttons.size())].button);
     box.exec();
 
     const auto chosen = box.standardButton(box.clickedButton());
-    for (const ButtonSpec &spec : buttons) {
-        if (spec.button == chosen)
-            return spec.result;
+    for (const BoxButton &entry : buttons) {
+        if (entry.button == chosen)
+            return entry.result;
     }
     // Closed without a button (only boxes with an escape button allow it).
     return IDCANCEL;
