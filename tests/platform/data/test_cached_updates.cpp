@@ -67,7 +67,7 @@ QStringList texts(const std::vector<BatchCache::Written> &rows)
 
 } // namespace
 
-TEST(CachedUpdates, CountsPendingChangesPerRecord)
+TEST(DataSetCachedUpdates, CountsPendingChangesPerRecord)
 {
     BatchCache c;
     EXPECT_FALSE(c.UpdatesPending());
@@ -90,7 +90,7 @@ TEST(CachedUpdates, CountsPendingChangesPerRecord)
     EXPECT_EQ(c.RecordCount(), 2);
 }
 
-TEST(CachedUpdates, AutoIncrementFieldsNumberLocallyAndAreLeftOutOfUpdates)
+TEST(DataSetCachedUpdates, AutoIncrementFieldsNumberLocallyAndAreLeftOutOfUpdates)
 {
     BatchCache c;
     TField *id = c.FieldByName(QStringLiteral("RMT_ERRO"));
@@ -123,7 +123,7 @@ TEST(CachedUpdates, AutoIncrementFieldsNumberLocallyAndAreLeftOutOfUpdates)
     EXPECT_EQ(id->AsInteger(), 0);
 }
 
-TEST(CachedUpdates, PartialSuccessMarksOnlyTheAppliedRowsDone)
+TEST(DataSetCachedUpdates, PartialSuccessMarksOnlyTheAppliedRowsDone)
 {
     BatchCache c;
     for (const char *t : {"uno", "dos", "tres", "cuatro"})
@@ -148,7 +148,7 @@ TEST(CachedUpdates, PartialSuccessMarksOnlyTheAppliedRowsDone)
     EXPECT_EQ(c.RecordCount(), 4); // applied rows stay in the dataset
 }
 
-TEST(CachedUpdates, MaxErrorsStopsTheRunAndAFailedCommitMarksNothing)
+TEST(DataSetCachedUpdates, MaxErrorsStopsTheRunAndAFailedCommitMarksNothing)
 {
     BatchCache c;
     for (const char *t : {"uno", "dos", "tres"})
@@ -164,7 +164,7 @@ TEST(CachedUpdates, MaxErrorsStopsTheRunAndAFailedCommitMarksNothing)
     EXPECT_EQ(c.ChangeCount(), 3);
 }
 
-TEST(CachedUpdates, EditsAndDeletesCarryTheirOldValues)
+TEST(DataSetCachedUpdates, EditsAndDeletesCarryTheirOldValues)
 {
     BatchCache c;
     c.add(QStringLiteral("uno"));
@@ -190,7 +190,7 @@ TEST(CachedUpdates, EditsAndDeletesCarryTheirOldValues)
     EXPECT_EQ(c.RecordCount(), 1);
 }
 
-TEST(CachedUpdates, CancelUpdatesRevertsEveryPendingChange)
+TEST(DataSetCachedUpdates, CancelUpdatesRevertsEveryPendingChange)
 {
     BatchCache c;
     c.add(QStringLiteral("uno"));
@@ -212,7 +212,7 @@ TEST(CachedUpdates, CancelUpdatesRevertsEveryPendingChange)
     EXPECT_EQ(now, QStringList({"uno", "dos"}));
 }
 
-TEST(CachedUpdates, WithoutCachedUpdatesPostsAreFinal)
+TEST(DataSetCachedUpdates, WithoutCachedUpdatesPostsAreFinal)
 {
     TDataSet ds;
     ds.AddField(QStringLiteral("A"), ftInteger);

@@ -9,7 +9,7 @@ using rtl::Variant;
 namespace {
 
 // Countries as the lookup datasets hold them: code 0 is a placeholder row.
-class CountryFixture : public testing::Test
+class DataSetCountries : public testing::Test
 {
 protected:
     void SetUp() override
@@ -38,7 +38,7 @@ protected:
 
 } // namespace
 
-TEST_F(CountryFixture, NavigatesWithThePlatformsBofEofRules)
+TEST_F(DataSetCountries, NavigatesWithThePlatformsBofEofRules)
 {
     EXPECT_EQ(ds.RecordCount(), 4);
     ds.First();
@@ -62,7 +62,7 @@ TEST_F(CountryFixture, NavigatesWithThePlatformsBofEofRules)
     EXPECT_EQ(names(), QStringList({"SIN PAIS", "Colombia", "Venezuela", "Perú"}));
 }
 
-TEST_F(CountryFixture, EmptyDataSetHasBothEndsAndNullFields)
+TEST_F(DataSetCountries, EmptyDataSetHasBothEndsAndNullFields)
 {
     ds.EmptyDataSet();
     EXPECT_TRUE(ds.IsEmpty());
@@ -73,7 +73,7 @@ TEST_F(CountryFixture, EmptyDataSetHasBothEndsAndNullFields)
     EXPECT_THROW(ds.Delete(), rtl::EDatabaseError);
 }
 
-TEST_F(CountryFixture, EditPostsOrCancels)
+TEST_F(DataSetCountries, EditPostsOrCancels)
 {
     ds.Locate(QStringLiteral("cod_pais"), 58);
     ds.Edit();
@@ -93,7 +93,7 @@ TEST_F(CountryFixture, EditPostsOrCancels)
     EXPECT_THROW(ds.Post(), rtl::EDatabaseError);
 }
 
-TEST_F(CountryFixture, InsertGoesBeforeTheCurrentRecordAndCancelLeavesNothing)
+TEST_F(DataSetCountries, InsertGoesBeforeTheCurrentRecordAndCancelLeavesNothing)
 {
     ds.SetRecNo(2);
     ds.Insert();
@@ -112,7 +112,7 @@ TEST_F(CountryFixture, InsertGoesBeforeTheCurrentRecordAndCancelLeavesNothing)
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
-TEST_F(CountryFixture, DeleteMovesToTheNextRecordOrThePreviousAtTheEnd)
+TEST_F(DataSetCountries, DeleteMovesToTheNextRecordOrThePreviousAtTheEnd)
 {
     ds.SetRecNo(2);
     ds.Delete();
@@ -126,7 +126,7 @@ TEST_F(CountryFixture, DeleteMovesToTheNextRecordOrThePreviousAtTheEnd)
     EXPECT_TRUE(ds.IsEmpty());
 }
 
-TEST_F(CountryFixture, FilterHidesRecordsFromNavigationCountAndLocate)
+TEST_F(DataSetCountries, FilterHidesRecordsFromNavigationCountAndLocate)
 {
     ds.SetFilter(QStringLiteral("cod_pais > 0"));
     ds.SetFiltered(true);
@@ -145,7 +145,7 @@ TEST_F(CountryFixture, FilterHidesRecordsFromNavigationCountAndLocate)
     EXPECT_EQ(ds.RecordCount(), 4);
 }
 
-TEST_F(CountryFixture, FilterExpressions)
+TEST_F(DataSetCountries, FilterExpressions)
 {
     const struct
     {
@@ -173,7 +173,7 @@ TEST_F(CountryFixture, FilterExpressions)
     }
 }
 
-TEST_F(CountryFixture, FilterTextIsCheckedWhenItComesIntoForce)
+TEST_F(DataSetCountries, FilterTextIsCheckedWhenItComesIntoForce)
 {
     const char *bad[] = {"cod_pais >",       "cod_pais > 0 and", "no_such_field = 1",
                          "nom_pais = 'open", "(cod_pais > 0",    "cod_pais ! 3",
@@ -194,7 +194,7 @@ TEST_F(CountryFixture, FilterTextIsCheckedWhenItComesIntoForce)
     EXPECT_EQ(ds.RecordCount(), 3);
 }
 
-TEST_F(CountryFixture, NullFieldsFailComparisonsButMatchNull)
+TEST_F(DataSetCountries, NullFieldsFailComparisonsButMatchNull)
 {
     ds.Append();
     ds.Field(1)->SetAsString(QStringLiteral("Sin código"));
@@ -209,7 +209,7 @@ TEST_F(CountryFixture, NullFieldsFailComparisonsButMatchNull)
     EXPECT_TRUE(ds.Locate(QStringLiteral("nom_pais"), QStringLiteral("Colombia")));
 }
 
-TEST_F(CountryFixture, LocateMatchesExactlyByValueWhateverTheIntegerWidth)
+TEST_F(DataSetCountries, LocateMatchesExactlyByValueWhateverTheIntegerWidth)
 {
     const Variant keys[] = {Variant(int8_t(57)), Variant(int16_t(57)),  Variant(int32_t(57)),
                             Variant(57LL),       Variant(uint32_t(57)), Variant(57.0),

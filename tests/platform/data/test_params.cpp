@@ -6,7 +6,7 @@
 using namespace data;
 using rtl::Variant;
 
-TEST(ParamsParse, FindsMarkersInStatementOrder)
+TEST(DataParamsParse, FindsMarkersInStatementOrder)
 {
     const struct
     {
@@ -54,7 +54,7 @@ TEST(ParamsParse, FindsMarkersInStatementOrder)
     }
 }
 
-TEST(Params, ParseSqlCreatesInputParamsFoundByNameOrPosition)
+TEST(DataParams, ParseSqlCreatesInputParamsFoundByNameOrPosition)
 {
     TParams params;
     params.CreateParam(ftString, QStringLiteral("OLD"), ptInput);
@@ -82,7 +82,7 @@ TEST(Params, ParseSqlCreatesInputParamsFoundByNameOrPosition)
     EXPECT_THROW(params.Items(-1), rtl::EIndexError);
 }
 
-TEST(Params, TypedSettersDeclareTheirType)
+TEST(DataParams, TypedSettersDeclareTheirType)
 {
     TParam p(QStringLiteral("P"), ftWord, ptInput);
     const struct
@@ -123,7 +123,7 @@ TEST(Params, TypedSettersDeclareTheirType)
     EXPECT_FALSE(p.AsBoolean());
 }
 
-TEST(Params, SetValueKeepsTheVariantAndDeclaresATypeOnlyWhenNone)
+TEST(DataParams, SetValueKeepsTheVariantAndDeclaresATypeOnlyWhenNone)
 {
     TParam declared(QStringLiteral("A"), ftInteger, ptInput);
     declared.SetValue(true);
@@ -156,7 +156,7 @@ TEST(Params, SetValueKeepsTheVariantAndDeclaresATypeOnlyWhenNone)
     }
 }
 
-TEST(Params, CopiesAreDeepAndAssignValuesMatchesByName)
+TEST(DataParams, CopiesAreDeepAndAssignValuesMatchesByName)
 {
     TParams a;
     a.CreateParam(ftInteger, QStringLiteral("X"), ptInput)->SetAsInteger(1);
