@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace ui {
 
@@ -33,9 +34,13 @@ public:
     // caller's reference, then runs the instance's create handler, so the
     // handler can already reach the instance through the reference. If the
     // handler throws, the instance is deleted, the reference is cleared and
-    // the error passes on.
-    template <class T> void CreateForm(T *&reference) { CreateForm(reference, this); }
-    template <class T> void CreateForm(T *&reference, QObject *owner);
+    // the error passes on. The instance is of the reference's class, or of
+    // the class named first: CreateForm<TFrmDerived>(baseReference).
+    template <class T = void, class R> void CreateForm(R *&reference)
+    {
+        CreateForm<T>(reference, this);
+    }
+    template <class T = void, class R> void CreateForm(R *&reference, QObject *owner);
 
     // Handles the pending events and returns; does nothing when there is no
     // Qt application (batch code and unit tests may run without one).
@@ -116,9 +121,12 @@ private:
     std::optional<QString> m_previous;
 };
 
-template <class T> void TApplication::CreateForm(T *&reference, QObject *owner)
+template <class T, class R> void TApplication::CreateForm(R *&reference, QObject *owner)
 {
-    std::unique_ptr<T> instance(new T(owner));
+    using Instance = std::conditional_t<std::is_void_v<T>, R, T>;
+    static_assert(std::is_base_of_v<R, Instance>,
+                  "the reference must be able to hold the instance");
+    std::unique_ptr<Instance> instance(new Instance(owner));
     reference = instance.get();
     try {
         detail::RunCreateHandler(*instance);

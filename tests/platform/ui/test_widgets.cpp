@@ -63,6 +63,17 @@ TEST(Form, CreateFormSetsTheReferenceBeforeOnCreateAndTheApplicationOwnsIt)
     gFrmProbe = nullptr;
 }
 
+TEST(Form, CreateFormMakesTheNamedClassBehindABaseClassReference)
+{
+    ui::TForm *embedded = nullptr;
+    TFrmProbe::reference = nullptr;
+    ui::Application().CreateForm<TFrmProbe>(embedded);
+    auto *probe = dynamic_cast<TFrmProbe *>(embedded);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->createCalls, 1);
+    delete embedded;
+}
+
 TEST(Form, DeletingAnOwnedFormRemovesItFromItsOwner)
 {
     auto *form = ui::Create<ui::TForm>(&ui::Application());
