@@ -249,8 +249,23 @@ void SDatabase::WriteLog(const LoggedStatement &entry, bool toCategory) const
         qCInfo(lcZnmSql).noquote() << entry.Text << "|" << ValuesText(entry.Values);
 }
 
+QSqlQuery SDatabase::NewQuery()
+{
+    QSqlQuery query(Connection().Database());
+    query.setForwardOnly(true);
+    return query;
+}
+
 QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
                              const StatementOptions &options)
+{
+    QSqlQuery query = NewQuery();
+    Execute(query, text, params, options);
+    return query;
+}
+
+void SDatabase::Execute(QSqlQuery &query, const QString &text, const data::TParams &params,
+                        const StatementOptions &options)
 {
     const QString resolved = ResolveConditionalParts(text);
     const data::TParsedSql parsed = data::TParams::ParseSqlText(resolved);
@@ -260,9 +275,6 @@ QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
     for (const QString &name : parsed.Names)
         entry.Values.append({name, params.ParamByName(name)->Value()});
 
-    const QSqlDatabase &db = Connection().Database();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     const auto fail = [&](const QSqlError &error) {
         QString statement = resolved;
         if (options.ValuesInError && !entry.Values.isEmpty())
@@ -275,7 +287,7 @@ QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
         WriteLog(entry, options.LogToCategory);
         if (!query.exec(resolved))
             fail(query.lastError());
-        return query;
+        return;
     }
     if (!query.prepare(parsed.Text))
         fail(query.lastError());
@@ -286,7 +298,6 @@ QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
     WriteLog(entry, options.LogToCategory);
     if (!query.exec())
         fail(query.lastError());
-    return query;
 }
 
 int SDatabase::ExecuteUpdate(const QString &text, const data::TParams &params,
@@ -296,9 +307,11 @@ int SDatabase::ExecuteUpdate(const QString &text, const data::TParams &params,
     if (own)
         StartTransaction();
     int affected = -1;
+    QSqlQuery query = NewQuery(); // outlives the rollback below
     try {
-        QSqlQuery query = Execute(text, params, options);
+        Execute(query, text, params, options);
         affected = query.numRowsAffected();
+        query.finish();
     } catch (...) {
         if (own)
             RollbackQuietly();

@@ -121,6 +121,14 @@ public:
     // Every query returned must be gone before the connection closes.
     QSqlQuery Execute(const QString &text, const data::TParams &params,
                       const StatementOptions &options);
+    // The same into a query the caller holds (from NewQuery). On PostgreSQL
+    // a failed statement inside a transaction can only be released once the
+    // transaction (or savepoint) is rolled back, so a caller that rolls back
+    // keeps the query alive until then.
+    void Execute(QSqlQuery &query, const QString &text, const data::TParams &params,
+                 const StatementOptions &options);
+    // A forward-only query on the connection; connects on demand.
+    QSqlQuery NewQuery();
     // Execute inside a transaction of its own when STransac asks for one.
     int ExecuteUpdate(const QString &text, const data::TParams &params,
                       const StatementOptions &options);

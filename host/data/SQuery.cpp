@@ -54,6 +54,20 @@ bool Comparable(const TField &f)
     }
 }
 
+// PostgreSQL folds unquoted names to lower case; a column keeps the
+// spelling the statement gives it, as on the other engines.
+QString SpelledAsInStatement(const QString &name, const QString &text)
+{
+    if (name != name.toLower())
+        return name;
+    const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_$])") +
+                                    QRegularExpression::escape(name) +
+                                    QStringLiteral("(?![A-Za-z0-9_$])"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(0) : name;
+}
+
 } // namespace
 
 SQuery::SQuery(QObject *owner) : data::TDataSet(owner) {}
@@ -149,6 +163,11 @@ void SQuery::InternalOpen()
             throw rtl::EDatabaseError(
                 QStringLiteral("%1: la sentencia no devuelve filas; use ExecSQL").arg(Label()));
         columns = DescribeColumns(query, db.Engine());
+        if (db.Engine() == data::Engine::PG) {
+            const QString resolved = db.ResolveConditionalParts(Text());
+            for (ColumnInfo &c : columns)
+                c.Name = SpelledAsInStatement(c.Name, resolved);
+        }
         const int n = static_cast<int>(columns.size());
         while (query.next()) {
             std::vector<QVariant> row(n);
@@ -292,21 +311,26 @@ void SQuery::EndApplyUpdates(int /*errorCount*/)
 void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
 {
     SDatabase &db = *m_connection;
+    // Declared first so that a failed statement is released only after the
+    // rollback to the savepoint: PostgreSQL refuses everything, releasing
+    // included, inside a transaction that a failure aborted.
+    QSqlQuery query = db.NewQuery();
     db.ExecInternal(QStringLiteral("SAVEPOINT ") + kSavepoint);
     try {
         switch (update.Status) {
         case data::usInserted:
-            ApplyInsert(update);
+            ApplyInsert(update, query);
             break;
         case data::usModified:
-            ApplyModify(update);
+            ApplyModify(update, query);
             break;
         case data::usDeleted:
-            ApplyDelete(update);
+            ApplyDelete(update, query);
             break;
         case data::usUnmodified:
             break;
         }
+        query.finish();
         db.ExecInternal(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
     } catch (...) {
         try {
@@ -320,7 +344,7 @@ void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
     }
 }
 
-void SQuery::ApplyInsert(TUpdateRecord &update)
+void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
 {
     data::TParams params;
     QStringList columns, markers, returning;
@@ -344,14 +368,13 @@ void SQuery::ApplyInsert(TUpdateRecord &update)
     if (!returning.isEmpty())
         text += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
 
-    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
     if (!returned.isEmpty() && query.next()) {
         for (int i = 0; i < returned.size(); ++i) {
             TField *f = returned[i];
             update.Values[f->Index()] = f->Convert(FromSqlValue(query.value(i), f->DataType()));
         }
     }
-    query.finish();
 }
 
 QString SQuery::RowCondition(const TUpdateRecord &update, data::TParams &params) const
@@ -383,7 +406,7 @@ QString SQuery::RowCondition(const TUpdateRecord &update, data::TParams &params)
     return parts.join(QStringLiteral(" AND "));
 }
 
-void SQuery::ApplyModify(TUpdateRecord &update)
+void SQuery::ApplyModify(TUpdateRecord &update, QSqlQuery &query)
 {
     data::TParams params;
     QStringList assignments;
@@ -399,7 +422,7 @@ void SQuery::ApplyModify(TUpdateRecord &update)
     const QString where = RowCondition(update, params);
     const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                              .arg(m_applyTable, assignments.join(QStringLiteral(", ")), where);
-    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
     if (query.numRowsAffected() != 1)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: la fila por modificar no está en la tabla o cambió (%2 filas)")
@@ -407,12 +430,12 @@ void SQuery::ApplyModify(TUpdateRecord &update)
                 .arg(query.numRowsAffected()));
 }
 
-void SQuery::ApplyDelete(TUpdateRecord &update)
+void SQuery::ApplyDelete(TUpdateRecord &update, QSqlQuery &query)
 {
     data::TParams params;
     const QString where = RowCondition(update, params);
     const QString text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_applyTable, where);
-    QSqlQuery query = m_connection->Execute(text, params, Options(QStringLiteral("ApplyUpdates")));
+    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
     if (query.numRowsAffected() != 1)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: la fila por borrar no está en la tabla o cambió (%2 filas)")

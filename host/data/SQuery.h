@@ -5,6 +5,7 @@
 #include "platform/data/Params.h"
 
 #include <QPointer>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -101,9 +102,9 @@ private:
     QString Label() const;
     QString ResolveUpdateTable() const;
     void MarkGeneratedFields(const QString &table);
-    void ApplyInsert(data::TUpdateRecord &update);
-    void ApplyModify(data::TUpdateRecord &update);
-    void ApplyDelete(data::TUpdateRecord &update);
+    void ApplyInsert(data::TUpdateRecord &update, QSqlQuery &query);
+    void ApplyModify(data::TUpdateRecord &update, QSqlQuery &query);
+    void ApplyDelete(data::TUpdateRecord &update, QSqlQuery &query);
     // The WHERE of updates and deletes, its values added to `params`.
     QString RowCondition(const data::TUpdateRecord &update, data::TParams &params) const;
     void RebuildParams();

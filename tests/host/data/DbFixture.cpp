@@ -1,0 +1,41 @@
+#include "DbFixture.h"
+
+#include "platform/data/SqlConnection.h"
+
+#include <QSqlQuery>
+
+namespace hostdata_test {
+
+std::vector<data::Engine> Engines()
+{
+#if defined(HOSTDATA_TEST_PG)
+    return {data::Engine::PG};
+#else
+    return {data::Engine::SQLite};
+#endif
+}
+
+void DbTest::SetUp()
+{
+    m_db = std::make_unique<znmtest::TestDatabase>(GetParam(), znmtest::Content::Schema);
+}
+
+void DbTest::TearDown()
+{
+    m_db.reset();
+}
+
+void DbTest::Exec(const QString &sql) const
+{
+    data::ExecChecked(m_db->Connection().Database(), sql, QStringLiteral("test"));
+}
+
+QString DbTest::Scalar(const QString &sql) const
+{
+    QSqlQuery query(m_db->Connection().Database());
+    if (!query.exec(sql))
+        throw data::ESqlError(QStringLiteral("test"), QStringLiteral("failed"), sql);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+} // namespace hostdata_test

@@ -1,0 +1,204 @@
+#include "DbFixture.h"
+
+#include "host/data/SDatabase.h"
+#include "host/data/SQuery.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using hostdata_test::DbTest;
+
+// The error log's batch cache: a query with cached updates over GN_DLOGE
+// that opens empty.
+class CachedUpdatesTest : public DbTest
+{
+protected:
+    host::SDatabase db;
+    host::SQuery cache;
+    int inserts = 0;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db.SetParams(Params());
+        db.SetStatementLog([this](const host::LoggedStatement &s) {
+            if (s.Text.startsWith(QLatin1String("INSERT")))
+                ++inserts;
+        });
+        cache.setObjectName(QStringLiteral("QryInsGnDlogeCache"));
+        cache.SetConnection(&db);
+        cache.SetCachedUpdates(true);
+        cache.SetSQL({QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,"),
+                      QStringLiteral("COD_EMPR, RMT_LOGP, COD_USUA,"),
+                      QStringLiteral("COD_PROG, FEC_PROC, RMT_ERRO,"),
+                      QStringLiteral("RMT_THRD, TXT_ERRO"), QStringLiteral("FROM GN_DLOGE"),
+                      QStringLiteral("WHERE 1 = 0")});
+        cache.Open();
+    }
+
+    // One error row; a null user breaks the table's NOT NULL rule.
+    void AppendRow(const QString &text, bool breakRow = false)
+    {
+        cache.Append();
+        const rtl::TDateTime now = rtl::EncodeDate(2013, 3, 5);
+        if (!breakRow)
+            cache.FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("padm"));
+        cache.FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(now);
+        cache.FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+        cache.FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(7);
+        cache.FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(41);
+        cache.FieldByName(QStringLiteral("COD_USUA"))->SetAsString(QStringLiteral("PADM"));
+        cache.FieldByName(QStringLiteral("COD_PROG"))->SetAsString(QStringLiteral("ZNMPRGSE"));
+        cache.FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(now);
+        cache.FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(1);
+        cache.FieldByName(QStringLiteral("TXT_ERRO"))->SetAsString(text);
+        cache.Post();
+    }
+
+    QStringList StoredTexts() const
+    {
+        host::SDatabase reader;
+        reader.SetParams(Params());
+        host::SQuery q;
+        q.SetConnection(&reader);
+        q.SetSQL({QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE ORDER BY RMT_ERRO")});
+        q.Open();
+        QStringList texts;
+        for (q.First(); !q.Eof(); q.Next())
+            texts << q.FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+        return texts;
+    }
+};
+
+TEST_P(CachedUpdatesTest, OpensEmptyWithTheFieldsAndTheGeneratedCounterLeftOut)
+{
+    EXPECT_TRUE(cache.Active());
+    EXPECT_EQ(cache.RecordCount(), 0);
+    EXPECT_EQ(cache.FieldCount(), 11);
+    const data::TField *counter = cache.FieldByName(QStringLiteral("RMT_ERRO"));
+    EXPECT_EQ(counter->AutoGenerateValue(), data::arAutoInc);
+    EXPECT_TRUE(counter->ReadOnly());
+    EXPECT_FALSE(counter->InUpdate());
+    EXPECT_TRUE(cache.FieldByName(QStringLiteral("RMT_LOGP"))->InUpdate());
+}
+
+TEST_P(CachedUpdatesTest, RowsStayPendingUntilAppliedAndTakeTheDatabaseCounter)
+{
+    AppendRow(QStringLiteral("uno"));
+    AppendRow(QStringLiteral("dos"));
+    EXPECT_EQ(cache.ChangeCount(), 2);
+    EXPECT_TRUE(StoredTexts().isEmpty());
+    EXPECT_EQ(inserts, 0);
+
+    EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+    EXPECT_EQ(cache.ChangeCount(), 0);
+    EXPECT_EQ(StoredTexts(), (QStringList{QStringLiteral("uno"), QStringLiteral("dos")}));
+
+    // The rows now carry the values the database gave them.
+    const QString stored = Scalar(QStringLiteral("SELECT MAX(RMT_ERRO) FROM GN_DLOGE"));
+    cache.Last();
+    EXPECT_EQ(cache.FieldByName(QStringLiteral("RMT_ERRO"))->AsString(), stored);
+
+    // Nothing is sent twice.
+    EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+    EXPECT_EQ(inserts, 2);
+}
+
+// Row k of five fails in turn: the other four reach the table once, the
+// failing one stays pending, and once repaired it is applied alone.
+TEST_P(CachedUpdatesTest, AFailingRowStaysPendingWhileTheOthersAreAppliedOnce)
+{
+    const QStringList texts{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"),
+                            QStringLiteral("r4"), QStringLiteral("r5")};
+    for (int k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(k);
+        Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        cache.EmptyDataSet();
+        inserts = 0;
+        for (int i = 0; i < texts.size(); ++i)
+            AppendRow(texts[i], i == k);
+
+        EXPECT_EQ(cache.ApplyUpdates(-1), 1);
+        QStringList others = texts;
+        others.removeAt(k);
+        EXPECT_EQ(StoredTexts(), others);
+        ASSERT_EQ(cache.ChangeCount(), 1);
+        const data::TRecordId failing = cache.PendingUpdates().first();
+        EXPECT_FALSE(cache.UpdateError(failing).isEmpty());
+        EXPECT_TRUE(
+            cache.UpdateError(failing).contains(QStringLiteral("ACT_USUA"), Qt::CaseInsensitive))
+            << cache.UpdateError(failing).toStdString();
+
+        // Still failing: nothing new reaches the table.
+        EXPECT_EQ(cache.ApplyUpdates(-1), 1);
+        EXPECT_EQ(StoredTexts(), others);
+
+        // Repaired: only that row is written.
+        cache.First();
+        while (cache.UpdateStatus() != data::usInserted)
+            cache.Next();
+        cache.Edit();
+        cache.FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("padm"));
+        cache.Post();
+        EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+        EXPECT_EQ(cache.ChangeCount(), 0);
+        EXPECT_EQ(StoredTexts().size(), texts.size());
+        EXPECT_EQ(inserts, texts.size() + 2);
+    }
+}
+
+TEST_P(CachedUpdatesTest, ADuplicateKeyInTheMiddleFailsAloneInsideTheCallersTransaction)
+{
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'B', 9)"));
+    host::SQuery counters;
+    counters.SetConnection(&db);
+    counters.SetCachedUpdates(true);
+    counters.SetSQL(
+        {QStringLiteral("SELECT COD_EMPR, NOM_TABL, RMT_MAXI FROM GN_CORMT WHERE 1 = 0")});
+    counters.Open();
+    for (const char *name : {"A", "B", "C"})
+        counters.AppendRecord({rtl::Variant(1), rtl::Variant(name), rtl::Variant(1)});
+
+    db.StartTransaction();
+    EXPECT_EQ(counters.ApplyUpdates(-1), 1);
+    EXPECT_TRUE(db.InTransaction()); // the caller's transaction stays the caller's
+    db.Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT WHERE RMT_MAXI = 1")),
+              QStringLiteral("2"));
+    EXPECT_EQ(counters.ChangeCount(), 1);
+}
+
+TEST_P(CachedUpdatesTest, EditsAndDeletesFindTheirRowByItsOldValues)
+{
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'A', 1)"));
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'B', 2)"));
+    host::SQuery counters;
+    counters.SetConnection(&db);
+    counters.SetCachedUpdates(true);
+    counters.SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_TABL, RMT_MAXI FROM GN_CORMT"),
+                     QStringLiteral(" ORDER BY NOM_TABL")});
+    counters.Open();
+    counters.First();
+    counters.Edit();
+    counters.FieldByName(QStringLiteral("RMT_MAXI"))->SetAsInteger(10);
+    counters.Post();
+    counters.Next();
+    counters.Delete();
+    // Another writer changed B meanwhile: its delete must not hit a row.
+    Exec(QStringLiteral("UPDATE GN_CORMT SET RMT_MAXI = 3 WHERE NOM_TABL = 'B'"));
+
+    EXPECT_EQ(counters.ApplyUpdates(-1), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RMT_MAXI FROM GN_CORMT WHERE NOM_TABL = 'A'")),
+              QStringLiteral("10"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")), QStringLiteral("2"));
+    EXPECT_EQ(counters.ChangeCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CachedUpdatesTest, ::testing::ValuesIn(hostdata_test::Engines()),
+                         znmtest::EngineName);
+
+} // namespace
