@@ -32,10 +32,21 @@ function(znm_add_gtest)
           ZNM_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp
           LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
           ${T_ENVIRONMENT})
-  set(props LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  # The properties are set by a file that CTest includes after the
+  # discovered tests: gtest_discover_tests(PROPERTIES) flattens list values,
+  # so a second label or environment entry would be read as a property name.
+  string(CONCAT props "if(DEFINED ${T_NAME}_TESTS)\n"
+                      "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES\n"
+                      "  LABELS [==[${T_LABELS}]==]\n"
+                      "  ENVIRONMENT [==[${env}]==]\n"
+                      "  TIMEOUT ${T_TIMEOUT}")
   if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+    string(APPEND props "\n  FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
   endif()
+  string(APPEND props ")\nendif()\n")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} TEST_LIST ${T_NAME}_TESTS)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  file(WRITE ${props_file} "${props}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
