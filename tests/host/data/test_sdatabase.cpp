@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +134,54 @@ TEST_P(SDatabaseTest, ConditionalPartsFollowTheDriverName)
     query.Open();
     EXPECT_EQ(query.FieldCount(), 1);
     EXPECT_EQ(events.last(), QStringLiteral("SELECT COD_EMPR\n  FROM GN_CORMT"));
+}
+
+TEST_P(SDatabaseTest, ThePasswordNeverReachesAnErrorTextOrTheLog)
+{
+    const QString password = QStringLiteral("Cl4ve-Secreta");
+    QStringList texts; // every message and logged item the test sees
+    host::SDatabase db;
+    data::ConnectionParams p = Params();
+    p.Password = password;
+    db.SetParams(p);
+    db.SetStatementLog([&](const host::LoggedStatement &s) {
+        texts << s.Text;
+        for (const auto &[name, value] : s.Values)
+            texts << name << value.ToString();
+    });
+    const auto expectError = [&](const std::function<void()> &run) {
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception &e) {
+            texts << e.Message();
+        }
+    };
+
+    host::SQuery q;
+    q.setObjectName(QStringLiteral("QryPrueba"));
+    q.SetConnection(&db);
+    q.SetDebugMode(true);
+    q.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR")});
+    q.ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(1);
+    q.Open();
+    q.SetSQL({QStringLiteral("SELECT * FROM GN_NO_EXISTE WHERE COD_EMPR = :PSM_COD_EMPR")});
+    q.ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(1);
+    expectError([&] { q.Open(); });
+    expectError([&] { db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (NULL, NULL, 1)")); });
+
+    // A connection that cannot be made names its database, not the password.
+    data::ConnectionParams bad = p;
+    bad.Database = GetParam() == data::Engine::SQLite
+                       ? QStringLiteral("/no-such-folder/znm/nomina.db")
+                       : QStringLiteral("no_such_database");
+    db.SetParams(bad);
+    expectError([&] { db.Open(); });
+    EXPECT_TRUE(texts.last().contains(bad.Database)) << texts.last().toStdString();
+    EXPECT_FALSE(db.Connected());
+
+    for (const QString &text : texts)
+        EXPECT_FALSE(text.contains(password)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SDatabaseTest, ::testing::ValuesIn(hostdata_test::Engines()),
