@@ -56,10 +56,15 @@ QString MapWindowsPath(const QString &path)
     if (p.size() >= 2 && p[1] == u':' && p[0].isLetter() && p[0].unicode() < 128) {
         const QString drive = p.left(1).toLower();
         QString rest = p.mid(2);
+        const bool rooted = rest.startsWith(u'/');
         while (rest.startsWith(u'/'))
             rest.remove(0, 1);
-        return ResolvePathIgnoringCase(WindowsRoot() + u'/' + drive +
-                                       (rest.isEmpty() ? QString() : u'/' + rest));
+        QString mapped = WindowsRoot() + u'/' + drive;
+        if (!rest.isEmpty())
+            mapped += u'/' + rest;
+        else if (rooted)
+            mapped += u'/';
+        return ResolvePathIgnoringCase(mapped);
     }
     if (p.startsWith(QStringLiteral("//")))
         return ResolvePathIgnoringCase(WindowsRoot() + QStringLiteral("/unc/") + p.mid(2));
