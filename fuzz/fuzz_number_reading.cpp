@@ -31,6 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool hex = t.contains(u'$') || t.contains(u'x') || t.contains(u'X');
     if (isInt && !hex && text == text.trimmed() && (!isFloat || x != (long double)i))
         std::abort();
+    // The reading must agree with the C library's on plain decimal texts,
+    // where both are correctly rounded.
+    if (!(choice & 1) && isFloat && !text.isEmpty()) {
+        bool plain = text.size() < 200;
+        for (QChar c : text)
+            plain = plain && ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' ||
+                              c == u'e' || c == u'E');
+        if (plain) {
+            const QByteArray ascii = text.toLatin1();
+            const long double expected = std::strtold(ascii.constData(), nullptr);
+            if (!std::isinf(expected) && x != expected)
+                std::abort();
+        }
+    }
     int64_t wide = 0;
     (void)rtl::TryStrToInt64(text, wide);
     rtl::TDateTime d = 0;

@@ -4,8 +4,10 @@
 #include "Strings.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 
@@ -154,7 +156,7 @@ bool TryStrToFloat(const QString &s, long double &result, const FormatSettings &
     }
 
     // The value is 0.<digits> x 10^exponent; leading zeros are not kept.
-    QByteArray digits;
+    QVarLengthArray<char, 64> digits;
     bool sticky = false, anyDigit = false, seenSeparator = false;
     int64_t exponent = 0;
     for (; i < n; ++i) {
@@ -209,11 +211,32 @@ bool TryStrToFloat(const QString &s, long double &result, const FormatSettings &
     if (exponent > OverflowExponent)
         return false;
 
-    QByteArray text = "0." + digits;
-    if (sticky)
-        text += '1';
-    text += 'e' + QByteArray::number(qlonglong(exponent));
-    const long double v = strtold_l(text.constData(), nullptr, cLocale());
+    long double v;
+    // Up to 19 digits form an exact 64-bit mantissa and powers of ten up to
+    // 10^27 are exact in extended precision, so one multiplication or
+    // division rounds once, correctly: no text round trip is needed.
+    const int64_t scale = exponent - digits.size();
+    if (!sticky && digits.size() <= 19 && scale >= -27 && scale <= 27) {
+        uint64_t mantissa = 0;
+        for (char d : digits)
+            mantissa = mantissa * 10 + uint64_t(d - '0');
+        long double power = 1.0L;
+        for (int64_t k = scale < 0 ? -scale : scale; k > 0; --k)
+            power *= 10.0L;
+        v = scale < 0 ? (long double)mantissa / power : (long double)mantissa * power;
+    } else {
+        QVarLengthArray<char, 96> text;
+        text.append("0.", 2);
+        text.append(digits.constData(), digits.size());
+        if (sticky)
+            text.append('1');
+        char exponentText[24];
+        const int len =
+            std::snprintf(exponentText, sizeof exponentText, "e%lld", (long long)exponent);
+        text.append(exponentText, len);
+        text.append('\0');
+        v = strtold_l(text.constData(), nullptr, cLocale());
+    }
     if (std::isinf(v))
         return false;
     result = negative ? -v : v;
