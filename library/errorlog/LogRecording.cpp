@@ -1,0 +1,198 @@
+#include "library/UGnLibre.h"
+
+#include "host/data/SDatabase.h"
+#include "host/data/SQuery.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/DataSet.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Strings.h"
+
+#include <array>
+
+namespace {
+
+// Longest text kept by inserted rows and by the client list.
+constexpr qsizetype kMaxText = 1024;
+
+// Prefixes that database drivers put before their messages, removed in this
+// order.
+const std::array<QString, 9> &DriverPrefixes()
+{
+    static const std::array<QString, 9> prefixes{QStringLiteral("[Phys]"),
+                                                 QStringLiteral("[ODBC]"),
+                                                 QStringLiteral("[Microsoft]"),
+                                                 QStringLiteral("[SQL Server Native Client 10.0]"),
+                                                 QStringLiteral("[SQL Server Native Client 11.0]"),
+                                                 QStringLiteral("[SQL Server Native Client 12.0]"),
+                                                 QStringLiteral("[SQL Server]"),
+                                                 QStringLiteral("dbo."),
+                                                 QStringLiteral("[Firedac]")};
+    return prefixes;
+}
+
+// "<b>" + code + ":</b>  " + message; a code that reads as a number is
+// written as a whole number, halves away from zero.
+QString CodedEntry(const rtl::Variant &code, const QString &message)
+{
+    const QString codeText = GnNumbers::EsNumero(code)
+                                 ? rtl::FormatFloat(QStringLiteral("0"), code.ToExtended())
+                                 : code.ToString();
+    return QStringLiteral("<b>") + codeText + QStringLiteral(":</b>  ") + message;
+}
+
+bool IsOracle(const host::SQuery *query)
+{
+    return query->Connection() && query->Connection()->GetDriverName() == QLatin1String("ORA");
+}
+
+} // namespace
+
+QString GnErrorLog::QuitarPrefijosError(const QString &pStMenErro)
+{
+    QString text = pStMenErro;
+    for (const QString &prefix : DriverPrefixes())
+        text = rtl::ReplaceAllIgnoreCase(text, prefix, QString());
+    return text;
+}
+
+void GnErrorLog::GrabarLog(const rtl::Variant &pVaCodigo, const QString &pStMenErro)
+{
+    const QString message = QuitarPrefijosError(pStMenErro);
+    gBoIndErro = true;
+    WriteEntry(CodedEntry(pVaCodigo, message), true);
+}
+
+void GnErrorLog::GrabarLogQ2(const QString &pStMenErro)
+{
+    gBoIndErro = true;
+    WriteEntry(QuitarPrefijosError(pStMenErro), false);
+}
+
+void GnErrorLog::GrabarLogCli(const rtl::Variant &pVaCodigo, const QString &pStMenErro)
+{
+    gBoIndErro = true;
+    const QString message = QuitarPrefijosError(pStMenErro);
+    AppendClientEntry(CodedEntry(pVaCodigo, rtl::Trim(message)));
+}
+
+void GnErrorLog::GrabarLogQ2Cli(const QString &pStMenErro)
+{
+    const QString message = QuitarPrefijosError(pStMenErro);
+    gBoIndErro = true;
+    AppendClientEntry(rtl::Trim(message));
+}
+
+void GnErrorLog::AppendClientEntry(const QString &text)
+{
+    CdsRptErrores->Append();
+    CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO"))
+        ->SetAsString(rtl::LeftStr(text, kMaxText));
+    CdsRptErrores->Post();
+}
+
+void GnErrorLog::GrabarTitulo(const QString &pStMenErro)
+{
+    gTxArcErro.WriteLn(pStMenErro + QLatin1Char(' '));
+}
+
+void GnErrorLog::WriteEntry(const QString &entry, bool cut)
+{
+    if (gBoCacheLogErrores) {
+        WriteCached(entry, cut);
+        return;
+    }
+    try {
+        WriteDirect(entry, cut);
+    } catch (rtl::Exception &e) {
+        e.SetMessage(QStringLiteral("Error GrabarLog: ") + e.Message());
+        throw;
+    }
+}
+
+void GnErrorLog::WriteDirect(const QString &entry, bool cut)
+{
+    const QString user = rtl::UpperCase(rtl::Trim(gStCodUsua));
+    const QString program = rtl::UpperCase(rtl::Trim(gStCodProg));
+    // The run's identity, as the count and the append compare it.
+    auto setIdentity = [&](host::SQuery *q) {
+        q->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(gSmCodigoEmpresa);
+        q->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(gInRmtLogP);
+        q->ParamByName(QStringLiteral("PST_COD_USUA"))->SetAsString(user);
+        q->ParamByName(QStringLiteral("PST_COD_PROG"))->SetAsString(program);
+        q->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(gInRmtThrd);
+    };
+
+    QryGnDlogeCount->Close();
+    setIdentity(QryGnDlogeCount);
+    QryGnDlogeCount->Open();
+    if (QryGnDlogeCount->FieldByName(QStringLiteral("CONTEO"))->AsInteger() > 0) {
+        QryUpdGnDloge->Close();
+        QryUpdGnDloge->ParamByName(QStringLiteral("PST_TXT_ERRO"))->SetAsString(entry);
+        setIdentity(QryUpdGnDloge);
+        QryUpdGnDloge->ExecSQL();
+        return;
+    }
+    host::SQuery *ins = QryGnDlogeIns;
+    ins->Close();
+    ins->ParamByName(QStringLiteral("PST_ACT_USUA"))->SetAsString(gStCodUsua);
+    ins->ParamByName(QStringLiteral("PDT_ACT_HORA"))->SetAsDateTime(rtl::Now());
+    ins->ParamByName(QStringLiteral("PST_ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+    ins->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(gSmCodigoEmpresa);
+    ins->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(gInRmtLogP);
+    ins->ParamByName(QStringLiteral("PST_COD_USUA"))->SetAsString(gStCodUsua);
+    ins->ParamByName(QStringLiteral("PST_COD_PROG"))->SetAsString(gStCodProg);
+    ins->ParamByName(QStringLiteral("PDT_FEC_PROC"))->SetAsDateTime(gDtFecProc);
+    if (IsOracle(ins))
+        ins->ParamByName(QStringLiteral("PIN_RMT_ERRO"))->SetAsInteger(0);
+    ins->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(gInRmtThrd);
+    ins->ParamByName(QStringLiteral("PST_TXT_ERRO"))
+        ->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
+    ins->ExecSQL();
+}
+
+void GnErrorLog::WriteCached(const QString &entry, bool cut)
+{
+    host::SQuery *cache = QryInsGnDlogeCache;
+    if (!cache->Active())
+        cache->Open();
+    cache->Append();
+    cache->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(gStCodUsua);
+    cache->FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(rtl::Now());
+    cache->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+    cache->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(gSmCodigoEmpresa);
+    cache->FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(gInRmtLogP);
+    cache->FieldByName(QStringLiteral("COD_USUA"))->SetAsString(gStCodUsua);
+    cache->FieldByName(QStringLiteral("COD_PROG"))->SetAsString(gStCodProg);
+    cache->FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(gDtFecProc);
+    if (IsOracle(cache))
+        cache->FieldByName(QStringLiteral("RMT_ERRO"))->SetAsInteger(0);
+    cache->FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(gInRmtThrd);
+    cache->FieldByName(QStringLiteral("TXT_ERRO"))
+        ->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
+    cache->Post();
+    if (cache->ChangeCount() >= 50)
+        AplicarLogCache();
+}
+
+void GnErrorLog::AplicarLogCache()
+{
+    host::SQuery *cache = QryInsGnDlogeCache;
+    if (!cache->Active() || !cache->UpdatesPending())
+        return;
+    // Rows that reach the table are marked done one by one; a failing row
+    // stays pending with its error, for the next flush.
+    cache->ApplyUpdates(-1);
+    // Done rows serve nothing once written: drop them, so that a long run
+    // does not keep every error it ever wrote in memory.
+    if (!cache->UpdatesPending())
+        cache->EmptyDataSet();
+}
+
+void GnErrorLog::CopiarErrores(const QString &pStErrores)
+{
+    data::LoadFromXml(*CdsRptErrorAux, pStErrores);
+    data::TField *text = CdsRptErrorAux->FieldByName(QStringLiteral("TEX_EROR"));
+    for (CdsRptErrorAux->First(); !CdsRptErrorAux->Eof(); CdsRptErrorAux->Next())
+        AppendClientEntry(text->AsString());
+}
