@@ -54,17 +54,16 @@ void adjustStart(StartRule rule, uint16_t &year, uint16_t &month, uint16_t &day)
 
 int16_t commercialDays(TDateTime start, TDateTime end, StartRule rule)
 {
-    const rtl::DecodedDateTime s = rtl::DecodeDateTime(start);
-    const rtl::DecodedDateTime e = rtl::DecodeDateTime(end);
-    uint16_t y1 = s.year, m1 = s.month, d1 = s.day;
-    uint16_t y2 = e.year, m2 = e.month, d2 = e.day;
+    uint16_t y1, m1, d1, y2, m2, d2;
+    rtl::DecodeDate(start, y1, m1, d1);
+    rtl::DecodeDate(end, y2, m2, d2);
 
     // From the end of one February to the day before the end of another:
     // a whole number of commercial years (or none), so the end moves to its
     // February's end and the day that the count adds is not added. The
     // value comparisons mean a time of day never matches.
     const bool februaryAnniversary =
-        s.month == 2 && e.month == 2 && start == GnCalendar::UltimoDiaDelMes(start) &&
+        m1 == 2 && m2 == 2 && start == GnCalendar::UltimoDiaDelMes(start) &&
         static_cast<long double>(end) + 1 == GnCalendar::UltimoDiaDelMes(end);
     if (februaryAnniversary) {
         ++d2;

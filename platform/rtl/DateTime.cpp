@@ -137,10 +137,12 @@ DecodedDateTime DecodeDateTime(TDateTime value)
 
 void DecodeDate(TDateTime value, uint16_t &year, uint16_t &month, uint16_t &day)
 {
-    const DecodedDateTime d = DecodeDateTime(value);
-    year = d.year;
-    month = d.month;
-    day = d.day;
+    int64_t dayNumber, ms;
+    split(value, dayNumber, ms);
+    const Civil c = civilFromDays(dayNumber);
+    year = uint16_t(c.year);
+    month = uint16_t(c.month);
+    day = uint16_t(c.day);
 }
 
 void DecodeTime(TDateTime value, uint16_t &hour, uint16_t &minute, uint16_t &second, uint16_t &msec)
