@@ -33,9 +33,20 @@ QString unquote(const QString &value)
 TIniFile::TIniFile(const QString &path) : m_fileName(MapWindowsPath(path))
 {
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = decode(file.readAll());
+    if (file.open(QIODevice::ReadOnly))
+        parse(file.readAll());
+}
+
+TIniFile TIniFile::FromBytes(const QByteArray &bytes)
+{
+    TIniFile ini;
+    ini.parse(bytes);
+    return ini;
+}
+
+void TIniFile::parse(const QByteArray &bytes)
+{
+    const QString text = decode(bytes);
     QHash<QString, QString> *current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         const QString l = Trim(line.toString());

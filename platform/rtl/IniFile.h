@@ -17,6 +17,8 @@ public:
     // `path` may be a Windows path ("C:\\Talvex\\Version\\Textos.ini"); it is
     // mapped with MapWindowsPath.
     explicit TIniFile(const QString &path);
+    // The same reading over bytes already in memory (no file involved).
+    static TIniFile FromBytes(const QByteArray &bytes);
 
     const QString &FileName() const { return m_fileName; }
     bool SectionExists(const QString &section) const;
@@ -27,6 +29,9 @@ public:
     int32_t ReadInteger(const QString &section, const QString &key, int32_t def) const;
 
 private:
+    TIniFile() = default;
+    void parse(const QByteArray &bytes);
+
     QString m_fileName;
     QHash<QString, QHash<QString, QString>> m_sections; // keys upper-cased
 };
