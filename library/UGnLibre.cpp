@@ -1,7 +1,7 @@
 #include "UGnLibre.h"
 
 TDtmGnLibre::TDtmGnLibre(QObject *owner)
-    : ui::TDataModule(owner), GnDatabase(*this), GnErrorLog(*this)
+    : ui::TDataModule(owner), GnDatabase(*this), GnErrorLog(*this), GnRecords(*this)
 {
     setObjectName(QStringLiteral("DtmGnLibre"));
 }

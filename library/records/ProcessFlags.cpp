@@ -1,0 +1,130 @@
+#include "library/UGnLibre.h"
+
+#include "host/data/SDatabase.h"
+#include "host/data/SQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/WinPath.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QList>
+
+namespace {
+
+// The statement keeps the blanks of the suite's own text.
+const char *const InsertFlagSql =
+    "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      "
+    "COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,                      "
+    "FEC_PROC, RMT_FLAG, TXT_FLAG )               "
+    "VALUES(:PSTACT_USUA, :PDTACT_HORA,                      "
+    ":PSTACT_ESTA, :PSMCOD_EMPR,                      "
+    ":PINRMT_LOGP,                                    "
+    ":PSTCOD_USUA, :PSTCOD_PROG,                      "
+    ":PDTFEC_PROC, :PINRMT_FLAG,                      "
+    ":PSTTXT_FLAG ) ";
+
+QString FolderOf(const QString &path)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// The executable's file name without its folder and without any ".exe",
+// whatever its case: C:\Apps\Nomina.EXE gives Nomina.
+QString ProgramFromExecutable()
+{
+    const QString exe = ui::Application().ExeName();
+    const qsizetype slash = qMax(exe.lastIndexOf(u'\\'), exe.lastIndexOf(u'/'));
+    return exe.mid(slash + 1).remove(QStringLiteral(".exe"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+GnRecords::~GnRecords()
+{
+    ReleaseFlagQuery();
+}
+
+void GnRecords::ReleaseFlagQuery()
+{
+    delete gQrTemporalB;
+    gQrTemporalB = nullptr;
+}
+
+void GnRecords::InicBanderas(const QString &pStArchivoBanderas, host::SDatabase *pDataBase,
+                             const QString &pStCodUsua, rtl::TDate pDtFecProc)
+{
+    // Starting over: the flags of an earlier start end here.
+    if (gBoBanderasAbierto)
+        gTxArcBand.CloseFile();
+    gBoBanderasAbierto = false;
+    m_openFailure.reset();
+    ReleaseFlagQuery();
+
+    // A folder that cannot be made shows when the file is opened.
+    const QString folder = FolderOf(pStArchivoBanderas);
+    if (!folder.isEmpty())
+        QDir().mkpath(rtl::MapWindowsPath(folder));
+
+    for (host::SQuery *query : m_self.findChildren<host::SQuery *>(Qt::FindDirectChildrenOnly))
+        query->SetConnection(pDataBase);
+
+    gQrTemporalB = new host::SQuery();
+    gQrTemporalB->setObjectName(QStringLiteral("QrTemporalB"));
+    gQrTemporalB->SetConnection(m_self.DBGnLibre);
+
+    if (m_self.gStCodProg.isEmpty())
+        m_self.gStCodProg = ProgramFromExecutable();
+    if (m_self.gStCodUsua.isEmpty())
+        m_self.gStCodUsua = pStCodUsua;
+    m_self.gDtFecProc = pDtFecProc;
+    gDataIB = rtl::Variant(QList<rtl::Variant>{rtl::Variant(m_self.gSmCodigoEmpresa),
+                                               rtl::Variant(QStringLiteral("GN_DLOGF")),
+                                               rtl::Variant(QStringLiteral("RMT_FLAG"))});
+
+    // Extending keeps the flags of earlier runs that used the same file.
+    gTxArcBand.AssignFile(pStArchivoBanderas);
+    try {
+        gTxArcBand.Append();
+        gBoBanderasAbierto = true;
+    } catch (const rtl::EInOutError &e) {
+        m_openFailure = e; // raised by the first flag, which cannot be written
+    }
+}
+
+void GnRecords::GenerarBandera(const QString &pStMenBand)
+{
+    if (!gQrTemporalB)
+        throw rtl::Exception(
+            QStringLiteral("GenerarBandera: las banderas no están iniciadas (InicBanderas)"));
+    if (!gTxArcBand.IsOpen() && m_openFailure)
+        throw *m_openFailure;
+    gTxArcBand.WriteLn(pStMenBand);
+
+    host::SQuery &query = *gQrTemporalB;
+    query.Close();
+    query.ClearSQL();
+    query.AddSQL(QString::fromLatin1(InsertFlagSql));
+    const auto param = [&](const char *name) { return query.ParamByName(QLatin1String(name)); };
+    param("PSTACT_USUA")->SetAsString(m_self.gStCodUsua);
+    param("PDTACT_HORA")->SetAsDateTime(rtl::Now());
+    param("PSTACT_ESTA")->SetAsString(QStringLiteral("A"));
+    param("PSMCOD_EMPR")->SetAsSmallInt(m_self.gSmCodigoEmpresa);
+    param("PINRMT_LOGP")->SetAsInteger(m_self.gInRmtLogP);
+    param("PSTCOD_USUA")->SetAsString(m_self.gStCodUsua);
+    param("PSTCOD_PROG")->SetAsString(m_self.gStCodProg);
+    param("PDTFEC_PROC")->SetAsDateTime(m_self.gDtFecProc);
+    // The number is taken only now that the line is in the file.
+    param("PINRMT_FLAG")->SetAsInteger(GenerarRMT(gDataIB));
+    param("PSTTXT_FLAG")->SetAsString(pStMenBand);
+    query.ExecSQL();
+}
+
+void GnRecords::CerrarBanderas(rtl::TDateTime /*pDtHorInic*/, rtl::TDateTime /*pDtHorFina*/)
+{
+    if (gBoBanderasAbierto)
+        gTxArcBand.CloseFile();
+    gBoBanderasAbierto = false;
+    m_openFailure.reset();
+    ReleaseFlagQuery();
+}

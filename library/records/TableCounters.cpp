@@ -1,0 +1,198 @@
+#include "library/UGnLibre.h"
+
+#include "host/data/SDatabase.h"
+#include "host/data/SQuery.h"
+#include "platform/rtl/Exception.h"
+
+#include <QtGlobal>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The texts keep the blanks of the suite's statements. Only what the
+// locking needs is added: FOR UPDATE on PostgreSQL (SQLite already holds
+// the database's write lock from BEGIN IMMEDIATE), and an insert that
+// yields to a concurrent first insert instead of failing on the key.
+QString ReadCounterSql(data::Engine engine)
+{
+    QString sql = QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) "
+                                 "AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+    if (engine == data::Engine::PG)
+        sql += QStringLiteral("FOR UPDATE ");
+    return sql;
+}
+
+QString ScanSql(const QString &table, const QString &column)
+{
+    return QStringLiteral(" SELECT MAX (") + column + QStringLiteral(") AS SECUENCIAL ") +
+           QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ");
+}
+
+QString InsertCounterSql()
+{
+    return QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), "
+                          ":P_RMT_MAXI) ON CONFLICT (COD_EMPR, NOM_TABL) DO NOTHING ");
+}
+
+QString UpdateCounterSql()
+{
+    return QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = "
+                          ":P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+}
+
+// Table and column names are written into the scan as identifiers, so
+// nothing but a plain identifier may get there.
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                        (u >= u'0' && u <= u'9') || u == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void CheckIdentifier(const QString &name, const char *what)
+{
+    if (!IsPlainIdentifier(name))
+        throw rtl::EDatabaseError(
+            QStringLiteral("GenerarRMT: el nombre de %1 '%2' no es un identificador válido "
+                           "(letras, dígitos y guion bajo, sin empezar por un dígito)")
+                .arg(QLatin1String(what), name));
+}
+
+int16_t CompanyOf(const rtl::Variant &value)
+{
+    const int32_t company = value.ToInt32();
+    if (company < std::numeric_limits<int16_t>::min() ||
+        company > std::numeric_limits<int16_t>::max())
+        throw rtl::EVariantError(
+            QStringLiteral("GenerarRMT: el código de empresa %1 no cabe en un entero de 16 bits")
+                .arg(company));
+    return int16_t(company);
+}
+
+// The caller's transaction when one is open on the connection, else one of
+// our own: committed by Commit, rolled back when an error leaves the scope.
+class CounterTransaction
+{
+public:
+    explicit CounterTransaction(host::SDatabase &db) : m_db(db), m_own(!db.InTransaction())
+    {
+        if (m_own)
+            m_db.StartTransaction();
+    }
+    ~CounterTransaction()
+    {
+        if (!m_own || !m_db.InTransaction())
+            return;
+        try {
+            m_db.Rollback();
+        } catch (const std::exception &e) {
+            // The error that brought us here is the one the caller gets.
+            qWarning("GenerarRMT: ROLLBACK failed: %s", e.what());
+        }
+    }
+    CounterTransaction(const CounterTransaction &) = delete;
+    CounterTransaction &operator=(const CounterTransaction &) = delete;
+
+    void Commit()
+    {
+        if (m_own)
+            m_db.Commit();
+    }
+
+private:
+    host::SDatabase &m_db;
+    bool m_own;
+};
+
+struct CounterRow
+{
+    bool exists = false;
+    std::optional<int64_t> value; // RMT_MAXI; empty when null
+};
+
+} // namespace
+
+int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
+{
+    const int16_t company = CompanyOf(pDataIn[0]);
+    const QString table = pDataIn[1].ToString();
+    const QString column = pDataIn[2].ToString();
+    CheckIdentifier(table, "tabla");
+    CheckIdentifier(column, "columna");
+
+    host::SDatabase &db = *m_self.DBGnLibre;
+    CounterTransaction transaction(db);
+    const data::Engine engine = db.Engine();
+    host::SQuery query; // gone before the transaction ends
+    query.setObjectName(QStringLiteral("QryGenerarRMT"));
+    query.SetConnection(&db);
+
+    const auto readCounter = [&] {
+        query.SetText(ReadCounterSql(engine));
+        query.ParamByName(QStringLiteral("P_COD_EMPR"))->SetAsSmallInt(company);
+        query.ParamByName(QStringLiteral("P_NOM_TABL"))->SetAsString(table);
+        query.Open();
+        CounterRow row;
+        row.exists = !query.IsEmpty();
+        if (row.exists) {
+            const data::TField *f = query.FieldByName(QStringLiteral("RMT_MAXI"));
+            if (!f->IsNull())
+                row.value = f->AsLargeInt();
+        }
+        query.Close();
+        return row;
+    };
+    const auto highestStored = [&] {
+        query.SetText(ScanSql(table, column));
+        query.ParamByName(QStringLiteral("P_COD_EMPR"))->SetAsSmallInt(company);
+        query.Open();
+        const data::TField *f = query.FieldByName(QStringLiteral("SECUENCIAL"));
+        const int64_t highest = f->IsNull() ? 0 : f->AsLargeInt();
+        query.Close();
+        return highest;
+    };
+    const auto writeCounter = [&](const QString &sql, int32_t n) {
+        query.SetText(sql);
+        query.ParamByName(QStringLiteral("P_COD_EMPR"))->SetAsSmallInt(company);
+        query.ParamByName(QStringLiteral("P_NOM_TABL"))->SetAsString(table);
+        query.ParamByName(QStringLiteral("P_RMT_MAXI"))->SetAsInteger(n);
+        query.ExecSQL();
+        return query.RowsAffected();
+    };
+
+    // A first insert that finds the row inserted meanwhile by another caller
+    // reads it again, now locked, and advances it: at most two rounds.
+    for (int round = 0; round < 2; ++round) {
+        const CounterRow counter = readCounter();
+        const int64_t highest = highestStored();
+        const int64_t last = counter.value ? qMax(*counter.value, highest) : highest;
+        if (last >= std::numeric_limits<int32_t>::max())
+            throw rtl::EDatabaseError(
+                QStringLiteral("GenerarRMT: la numeración de %1.%2 de la empresa %3 llegó al "
+                               "máximo (%4)")
+                    .arg(table, column)
+                    .arg(company)
+                    .arg(last));
+        const int32_t n = int32_t(last + 1);
+        // A row whose RMT_MAXI is null is advanced in place, never doubled.
+        if (counter.exists) {
+            writeCounter(UpdateCounterSql(), n);
+        } else if (writeCounter(InsertCounterSql(), n) == 0) {
+            continue;
+        }
+        transaction.Commit();
+        return n;
+    }
+    throw rtl::EDatabaseError(
+        QStringLiteral("GenerarRMT: el contador de %1 de la empresa %2 no se pudo crear ni leer")
+            .arg(table)
+            .arg(company));
+}

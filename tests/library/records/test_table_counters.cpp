@@ -1,0 +1,254 @@
+#include "tests/library/records/RecordsFixture.h"
+
+#include "host/data/SDatabase.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/rtl/Exception.h"
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+using recordstest::CounterRow;
+using recordstest::RecordsTest;
+
+namespace {
+
+class TableCountersTest : public RecordsTest
+{
+};
+
+struct FlagRow
+{
+    int Company, Number;
+};
+
+struct CounterCase
+{
+    const char *Name;
+    std::vector<CounterRow> Before; // GN_CORMT before the call
+    std::vector<FlagRow> Flags;     // GN_DLOGF rows written without the counter
+    rtl::Variant Company;
+    QString Table;
+    int Expected;
+    std::vector<CounterRow> After; // GN_CORMT after the call
+};
+
+const QString Flags = QStringLiteral("GN_DLOGF");
+
+std::vector<CounterCase> CounterCases()
+{
+    return {
+        {"NoCounterAndNoRowsOfTheCompany",
+         {},
+         {{2, 9}},
+         int16_t(1),
+         QStringLiteral("gn_dlogf"),
+         1,
+         {{1, Flags, 1}}},
+        {"CounterAheadOfTheRows",
+         {{1, Flags, 10}},
+         {{1, 7}},
+         int16_t(1),
+         Flags,
+         11,
+         {{1, Flags, 11}}},
+        {"RowsAheadOfTheCounter",
+         {{1, Flags, 10}},
+         {{1, 3}, {1, 15}},
+         int16_t(1),
+         Flags,
+         16,
+         {{1, Flags, 16}}},
+        {"CounterEqualToTheRows",
+         {{1, Flags, 10}},
+         {{1, 10}},
+         int16_t(1),
+         Flags,
+         11,
+         {{1, Flags, 11}}},
+        {"LowerCaseNameFindsTheCounter",
+         {{1, Flags, 10}},
+         {},
+         int16_t(1),
+         QStringLiteral("gn_dlogf"),
+         11,
+         {{1, Flags, 11}}},
+        {"CompanyGivenAsText",
+         {{1, Flags, 50}, {12, Flags, 4}},
+         {{1, 60}},
+         QStringLiteral("12"),
+         Flags,
+         5,
+         {{1, Flags, 50}, {12, Flags, 5}}},
+        {"NullCounterAdvancedInPlace",
+         {{1, Flags, std::nullopt}},
+         {{1, 7}},
+         int16_t(1),
+         Flags,
+         8,
+         {{1, Flags, 8}}},
+        {"NoCounterButRowsOfTheCompany",
+         {{1, QStringLiteral("NM_PREPA"), 40}},
+         {{1, 5}, {2, 9}},
+         int32_t(1),
+         Flags,
+         6,
+         {{1, Flags, 6}, {1, QStringLiteral("NM_PREPA"), 40}}},
+    };
+}
+
+TEST_P(TableCountersTest, HandsOutOneMoreThanCounterAndStoredRows)
+{
+    for (const CounterCase &c : CounterCases()) {
+        SCOPED_TRACE(c.Name);
+        Exec(QStringLiteral("DELETE FROM GN_CORMT"));
+        Exec(QStringLiteral("DELETE FROM GN_DLOGF"));
+        for (const CounterRow &row : c.Before)
+            InsertCounter(row.Company, row.Table, row.Value);
+        for (const FlagRow &row : c.Flags)
+            InsertFlagRow(row.Company, row.Number);
+
+        EXPECT_EQ(Lib().GenerarRMT(Request(c.Company, c.Table)), c.Expected);
+        EXPECT_EQ(Counters(), c.After);
+    }
+}
+
+// The texts of the suite's statements, with what the locking adds.
+TEST_P(TableCountersTest, RunsTheSuiteStatementsInOneTransaction)
+{
+    const QString read = QStringLiteral(
+        " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = "
+        "UPPER (:P_NOM_TABL)) ");
+    const QString scan = QStringLiteral(
+        " SELECT MAX (RMT_FLAG) AS SECUENCIAL  FROM GN_DLOGF WHERE (COD_EMPR = :P_COD_EMPR) ");
+    const QString insert =
+        QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), "
+                       ":P_RMT_MAXI) ON CONFLICT (COD_EMPR, NOM_TABL) DO NOTHING ");
+    const QString update = QStringLiteral(
+        " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER "
+        "(NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+    const QString lockedRead =
+        Engine() == data::Engine::PG ? read + QStringLiteral("FOR UPDATE ") : read;
+
+    QStringList texts;
+    LibDatabase().SetStatementLog([&](const host::LoggedStatement &s) { texts << s.Text; });
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 1);
+    EXPECT_EQ(texts, QStringList({lockedRead, scan, insert}));
+    EXPECT_FALSE(LibDatabase().InTransaction());
+
+    texts.clear();
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 2);
+    EXPECT_EQ(texts, QStringList({lockedRead, scan, update}));
+}
+
+TEST_P(TableCountersTest, RefusesNamesThatAreNotPlainIdentifiers)
+{
+    InsertCounter(1, Flags, 10);
+    int statements = 0;
+    LibDatabase().SetStatementLog([&](const host::LoggedStatement &) { ++statements; });
+    const struct
+    {
+        QString Table, Column;
+    } cases[] = {
+        {QStringLiteral("GN_DLOGF; DELETE FROM GN_CORMT"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("GN_DLOGF--"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("GN DLOGF"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("\"GN_DLOGF\""), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("1GN_DLOGF"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("GN_DLOGÑ"), QStringLiteral("RMT_FLAG")},
+        {QString(), QStringLiteral("RMT_FLAG")},
+        {Flags, QStringLiteral("RMT_FLAG) AS SECUENCIAL FROM GN_CORMT --")},
+        {Flags, QStringLiteral("MAX(RMT_FLAG)")},
+        {Flags, QStringLiteral("9RMT")},
+    };
+    for (const auto &c : cases) {
+        const QString refused = c.Table == Flags ? c.Column : c.Table;
+        SCOPED_TRACE(refused.toStdString());
+        try {
+            Lib().GenerarRMT(Request(int16_t(1), c.Table, c.Column));
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("'") + refused + QStringLiteral("'")))
+                << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("identificador válido"))) << e.what();
+        }
+    }
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 10}}));
+}
+
+TEST_P(TableCountersTest, CompanyOutsideSixteenBitsIsRefused)
+{
+    EXPECT_THROW(Lib().GenerarRMT(Request(int32_t(40000), Flags)), rtl::EVariantError);
+    EXPECT_THROW(Lib().GenerarRMT(Request(QStringLiteral("doce"), Flags)), rtl::EVariantError);
+    EXPECT_TRUE(Counters().empty());
+}
+
+// Statement 1, 2, 3 of a call fail in turn: the counter stays as it was,
+// no transaction is left open and the next call hands out the right number.
+TEST_P(TableCountersTest, FailingStatementLeavesTheCounterAsItWas)
+{
+    const struct
+    {
+        const char *Name;
+        std::vector<CounterRow> Before;
+        int Expected;
+    } setups[] = {
+        {"FirstInsert", {}, 8},
+        {"Update", {{1, Flags, 10}}, 11},
+    };
+    for (const auto &setup : setups) {
+        for (int failing = 1; failing <= 3; ++failing) {
+            SCOPED_TRACE(std::string(setup.Name) + " statement " + std::to_string(failing));
+            Exec(QStringLiteral("DELETE FROM GN_CORMT"));
+            Exec(QStringLiteral("DELETE FROM GN_DLOGF"));
+            for (const CounterRow &row : setup.Before)
+                InsertCounter(row.Company, row.Table, row.Value);
+            InsertFlagRow(1, 7);
+
+            int statement = 0;
+            LibDatabase().SetStatementLog([&](const host::LoggedStatement &) {
+                if (++statement == failing)
+                    throw rtl::EDatabaseError(QStringLiteral("falla inyectada"));
+            });
+            try {
+                Lib().GenerarRMT(Request(int16_t(1), Flags));
+                ADD_FAILURE() << "no error";
+            } catch (const rtl::EDatabaseError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("falla inyectada"));
+            }
+            EXPECT_FALSE(LibDatabase().InTransaction());
+            EXPECT_EQ(Counters(), setup.Before);
+
+            LibDatabase().SetStatementLog({});
+            EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), Flags)), setup.Expected);
+        }
+    }
+}
+
+TEST_P(TableCountersTest, DatabaseErrorPassesThroughUnchanged)
+{
+    InsertCounter(1, Flags, 10);
+    EXPECT_THROW(Lib().GenerarRMT(Request(int16_t(1), Flags, QStringLiteral("NO_EXISTE"))),
+                 data::ESqlError);
+    EXPECT_THROW(Lib().GenerarRMT(Request(int16_t(1), QStringLiteral("GN_NOHAY"))),
+                 data::ESqlError);
+    EXPECT_FALSE(LibDatabase().InTransaction());
+    EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 10}}));
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), Flags)), 11);
+}
+
+TEST_P(TableCountersTest, JoinsTheTransactionTheCallerHasOpen)
+{
+    LibDatabase().StartTransaction();
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), Flags)), 1);
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), Flags)), 2);
+    EXPECT_TRUE(LibDatabase().InTransaction());
+    LibDatabase().Rollback();
+    EXPECT_TRUE(Counters().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableCountersTest, testing::ValuesIn(recordstest::Engines()),
+                         znmtest::EngineName);
+
+} // namespace
