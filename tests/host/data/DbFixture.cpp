@@ -17,7 +17,7 @@ std::vector<data::Engine> Engines()
 
 void DbTest::SetUp()
 {
-    m_db = std::make_unique<znmtest::TestDatabase>(GetParam(), znmtest::Content::Schema);
+    m_db = std::make_unique<znmtest::TestDatabase>(GetParam(), DbContent());
 }
 
 void DbTest::TearDown()

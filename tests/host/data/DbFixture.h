@@ -19,6 +19,9 @@ class DbTest : public ::testing::TestWithParam<data::Engine>
 {
 protected:
     void SetUp() override;
+    // What the fresh database holds; the suite's schema unless a test asks
+    // for the demonstration data too.
+    virtual znmtest::Content DbContent() const { return znmtest::Content::Schema; }
     void TearDown() override;
 
     const data::ConnectionParams &Params() const { return m_db->Params(); }
