@@ -1,0 +1,339 @@
+#include "platform/report/PreviewWindow.h"
+
+#include "platform/report/PdfExport.h"
+#include "platform/report/Printing.h"
+#include "platform/report/RichText.h"
+#include "platform/report/Units.h"
+#include "platform/rtl/Exception.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace report {
+
+namespace {
+
+constexpr int kPageMargin = 12; // pixels of grey around the page
+
+double PixelsPerMm(const QPaintDevice &device, double zoom)
+{
+    return zoom * device.logicalDpiX() / kMmPerInch;
+}
+
+} // namespace
+
+// Draws the current page at the window's zoom on a grey ground.
+class TPageView : public QWidget
+{
+public:
+    explicit TPageView(TPreviewWindow *owner) : QWidget(owner), m_owner(owner)
+    {
+        setAutoFillBackground(false);
+    }
+
+    void Refresh()
+    {
+        resize(sizeHint());
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSizeF page = CurrentPage().SizeMm() * PixelsPerMm(*this, m_owner->Zoom());
+        return QSize(qCeil(page.width()) + 2 * kPageMargin, qCeil(page.height()) + 2 * kPageMargin);
+    }
+
+    const TPreparedPage &CurrentPage() const
+    {
+        return (*m_owner->m_pages)[m_owner->CurrentPage() - 1];
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(128, 128, 128));
+        const TPreparedPage &page = CurrentPage();
+        const double scale = PixelsPerMm(*this, m_owner->Zoom());
+        const QSizeF size = page.SizeMm() * scale;
+        painter.fillRect(QRectF(QPointF(kPageMargin, kPageMargin), size), Qt::white);
+        painter.translate(kPageMargin, kPageMargin);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        PaintPage(painter, page);
+        if (!m_owner->FoundRect().isEmpty() && m_owner->m_foundPage == m_owner->CurrentPage()) {
+            painter.setClipping(false);
+            painter.fillRect(m_owner->FoundRect(), QColor(255, 220, 0, 90));
+            QPen pen(QColor(230, 120, 0));
+            pen.setWidthF(0.3);
+            painter.setPen(pen);
+            painter.drawRect(m_owner->FoundRect());
+        }
+    }
+
+private:
+    friend class TPreviewWindow;
+    TPreviewWindow *m_owner;
+};
+
+TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
+                               const TPreviewSettings &settings, TPdfExport *filter,
+                               QWidget *parent)
+    : QDialog(parent), m_pages(std::move(pages)), m_filter(filter),
+      m_zoom(settings.zoomPercent / 100.0), m_buttons(settings.buttons)
+{
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(900, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *toolBar = new QToolBar(this);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(toolBar);
+
+    m_view = new TPageView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    layout->addWidget(m_scroll, 1);
+
+    const bool navigate = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("navigator"));
+    const bool zoom = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("zoom"));
+    const bool find = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("find"));
+    const bool print = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("print"));
+    const bool exportPdf = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("export")) ||
+                           m_buttons.contains(QLatin1String("exportQuick"));
+
+    QAction *a = AddAction(QStringLiteral("actPrint"), QStringLiteral("Imprimir"),
+                           QKeySequence::Print, print);
+    connect(a, &QAction::triggered, this, &TPreviewWindow::PrintOnDefault);
+    a = AddAction(QStringLiteral("actExportPdf"), QStringLiteral("Exportar a PDF"),
+                  QKeySequence::Save, exportPdf);
+    connect(a, &QAction::triggered, this, &TPreviewWindow::ExportInteractively);
+    a = AddAction(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QKeySequence::ZoomOut,
+                  zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom / 1.25); });
+    a = AddAction(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QKeySequence::ZoomIn,
+                  zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom * 1.25); });
+    a = AddAction(QStringLiteral("actZoom100"), QStringLiteral("100 %"),
+                  QKeySequence(Qt::CTRL | Qt::Key_0), zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(1); });
+    a = AddAction(QStringLiteral("actPageWidth"), QStringLiteral("Ancho de página"), {}, zoom);
+    connect(a, &QAction::triggered, this, [this] {
+        const double width = m_scroll->viewport()->width() - 2 * kPageMargin;
+        SetZoom(width / (m_view->CurrentPage().SizeMm().width() * PixelsPerMm(*m_view, 1)));
+    });
+    a = AddAction(QStringLiteral("actFirst"), QStringLiteral("Primera"),
+                  QKeySequence(Qt::CTRL | Qt::Key_Home), navigate);
+    connect(a, &QAction::triggered, this, [this] { SetCurrentPage(1); });
+    a = AddAction(QStringLiteral("actPrior"), QStringLiteral("Anterior"),
+                  QKeySequence(Qt::Key_PageUp), navigate);
+    connect(a, &QAction::triggered, this, [this] { SetCurrentPage(m_page - 1); });
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    toolBar->addActions(m_actions);
+    toolBar->addWidget(m_pageLabel);
+    m_actions.clear();
+    a = AddAction(QStringLiteral("actNext"), QStringLiteral("Siguiente"),
+                  QKeySequence(Qt::Key_PageDown), navigate);
+    connect(a, &QAction::triggered, this, [this] { SetCurrentPage(m_page + 1); });
+    a = AddAction(QStringLiteral("actLast"), QStringLiteral("Última"),
+                  QKeySequence(Qt::CTRL | Qt::Key_End), navigate);
+    connect(a, &QAction::triggered, this, [this] { SetCurrentPage(PageCount()); });
+    toolBar->addActions(m_actions);
+    m_actions.clear();
+
+    toolBar->addSeparator();
+    m_findText = new QLineEdit(this);
+    m_findText->setObjectName(QStringLiteral("edtFind"));
+    m_findText->setPlaceholderText(QStringLiteral("Buscar"));
+    m_findText->setMaximumWidth(180);
+    m_findText->setVisible(find);
+    a = AddAction(QStringLiteral("actFind"), QStringLiteral("Buscar"), QKeySequence::FindNext,
+                  find);
+    connect(a, &QAction::triggered, this, [this] {
+        if (!Find(m_findText->text()) && !m_findText->text().isEmpty())
+            QMessageBox::information(
+                this, windowTitle(),
+                QStringLiteral("No se encontró \"%1\"").arg(m_findText->text()));
+    });
+    connect(m_findText, &QLineEdit::returnPressed, a, &QAction::trigger);
+    if (find)
+        toolBar->addWidget(m_findText);
+    toolBar->addActions(m_actions);
+    m_actions.clear();
+
+    toolBar->addSeparator();
+    a = AddAction(QStringLiteral("actClose"), QStringLiteral("Cerrar"), {}, true);
+    connect(a, &QAction::triggered, this, &QDialog::close);
+    toolBar->addActions(m_actions);
+    m_actions.clear();
+    UpdateState();
+}
+
+TPreviewWindow::~TPreviewWindow() = default;
+
+QAction *TPreviewWindow::AddAction(const QString &name, const QString &text,
+                                   const QKeySequence &key, bool offered)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setVisible(offered);
+    action->setEnabled(offered);
+    addAction(action); // shortcuts work with the toolbar hidden too
+    if (offered)
+        m_actions.append(action);
+    return action;
+}
+
+void TPreviewWindow::SetCurrentPage(int page)
+{
+    page = std::clamp(page, 1, PageCount());
+    if (page == m_page)
+        return;
+    m_page = page;
+    UpdateState();
+    m_scroll->verticalScrollBar()->setValue(0);
+    emit CurrentPageChanged(m_page);
+}
+
+void TPreviewWindow::SetZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, 0.1, 10.0);
+    UpdateState();
+}
+
+void TPreviewWindow::UpdateState()
+{
+    m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page).arg(PageCount()));
+    const bool navigate = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("navigator"));
+    for (const char *name : {"actFirst", "actPrior"})
+        if (auto *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(navigate && m_page > 1);
+    for (const char *name : {"actNext", "actLast"})
+        if (auto *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(navigate && m_page < PageCount());
+    m_view->Refresh();
+}
+
+bool TPreviewWindow::Find(const QString &text)
+{
+    m_found = QRectF();
+    if (text != m_findLast) {
+        m_findLast = text;
+        m_foundItem = -1;
+    }
+    if (text.isEmpty()) {
+        m_foundItem = -1;
+        m_view->update();
+        return false;
+    }
+    const int pageCount = PageCount();
+    int page = m_foundItem >= 0 ? m_foundPage : m_page;
+    int start = m_foundItem >= 0 ? m_foundItem + 1 : 0;
+    // Every page once, and the starting page's items before the start last.
+    for (int step = 0; step <= pageCount; ++step) {
+        const std::vector<TPreparedItem> &items = (*m_pages)[page - 1].items;
+        const int end = step == pageCount ? m_foundItem + 1 : int(items.size());
+        for (int i = start; i < std::min(end, int(items.size())); ++i) {
+            const auto *t = std::get_if<TPreparedText>(&items[i]);
+            if (t &&
+                VisibleText(t->text, t->object->allowHtml).contains(text, Qt::CaseInsensitive)) {
+                m_foundPage = page;
+                m_foundItem = i;
+                m_found = t->clip;
+                if (page != m_page)
+                    SetCurrentPage(page);
+                else
+                    m_view->update();
+                const double scale = PixelsPerMm(*m_view, m_zoom);
+                m_scroll->ensureVisible(int(kPageMargin + m_found.center().x() * scale),
+                                        int(kPageMargin + m_found.center().y() * scale));
+                return true;
+            }
+        }
+        page = page % pageCount + 1;
+        start = 0;
+    }
+    m_foundItem = -1;
+    m_view->update();
+    return false;
+}
+
+QImage TPreviewWindow::PageImage(int page) const
+{
+    const TPreparedPage &p = (*m_pages)[std::clamp(page, 1, PageCount()) - 1];
+    const double scale = PixelsPerMm(*m_view, m_zoom);
+    const QSizeF size = p.SizeMm() * scale;
+    QImage image(qCeil(size.width()), qCeil(size.height()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    PaintPage(painter, p);
+    return image;
+}
+
+void TPreviewWindow::PrintOnDefault()
+{
+    try {
+        PrintOnDefaultPrinter(*m_pages);
+    } catch (const rtl::Exception &e) {
+        QMessageBox::critical(this, windowTitle(), e.Message());
+    }
+}
+
+void TPreviewWindow::ExportInteractively()
+{
+    const TPdfExport *filter = m_filter.data();
+    QString suggested = filter ? filter->FileName : QString();
+    if (suggested.isEmpty())
+        suggested = QDir::home().filePath(windowTitle() + QStringLiteral(".pdf"));
+    QFileDialog::Options options;
+    if (!(filter ? filter->OverwritePrompt : false))
+        options |= QFileDialog::DontConfirmOverwrite;
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), suggested,
+                                     QStringLiteral("PDF (*.pdf)"), nullptr, options);
+    if (path.isEmpty())
+        return;
+    std::unique_ptr<QProgressDialog> progress;
+    if (filter ? filter->ShowProgress : true) {
+        progress =
+            std::make_unique<QProgressDialog>(QStringLiteral("Exportando a PDF..."),
+                                              QStringLiteral("Cancelar"), 0, PageCount(), this);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    try {
+        WritePdf(*m_pages, path, filter, [&progress](int done, int) {
+            if (!progress)
+                return true;
+            progress->setValue(done);
+            QCoreApplication::processEvents();
+            return !progress->wasCanceled();
+        });
+    } catch (const rtl::Exception &e) {
+        QMessageBox::critical(this, windowTitle(), e.Message());
+    }
+}
+
+} // namespace report

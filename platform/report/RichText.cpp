@@ -1,0 +1,275 @@
+#include "platform/report/RichText.h"
+
+#include "platform/report/Fonts.h"
+#include "platform/report/Units.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace report {
+
+namespace {
+
+struct TagState
+{
+    int bold = 0;
+    int italic = 0;
+    int underline = 0;
+    int strikeOut = 0;
+    std::vector<int> scripts;
+    std::vector<QColor> colors;
+};
+
+// Reads the tag starting at text[pos] == '<'; answers its length, or 0
+// when it is not one of ours.
+qsizetype ApplyTag(const QString &text, qsizetype pos, TagState &s)
+{
+    const qsizetype close = text.indexOf(u'>', pos);
+    if (close < 0)
+        return 0;
+    const QString tag = text.mid(pos + 1, close - pos - 1).trimmed().toLower();
+    const qsizetype length = close - pos + 1;
+    auto counter = [&s](QStringView name) -> int * {
+        if (name == u"b")
+            return &s.bold;
+        if (name == u"i")
+            return &s.italic;
+        if (name == u"u")
+            return &s.underline;
+        if (name == u"s")
+            return &s.strikeOut;
+        return nullptr;
+    };
+    if (int *c = counter(tag)) {
+        ++*c;
+        return length;
+    }
+    if (tag.startsWith(u'/')) {
+        const QString name = tag.mid(1).trimmed();
+        if (int *c = counter(name)) {
+            *c = std::max(0, *c - 1);
+            return length;
+        }
+        if (name == u"sub" || name == u"sup") {
+            if (!s.scripts.empty())
+                s.scripts.pop_back();
+            return length;
+        }
+        if (name == u"font") {
+            if (!s.colors.empty())
+                s.colors.pop_back();
+            return length;
+        }
+        return 0;
+    }
+    if (tag == u"sub" || tag == u"sup") {
+        s.scripts.push_back(tag == u"sub" ? -1 : 1);
+        return length;
+    }
+    if (tag.startsWith(QLatin1String("font "))) {
+        QString value = tag.mid(5).trimmed();
+        if (!value.startsWith(QLatin1String("color")))
+            return 0;
+        value = value.mid(5).trimmed();
+        if (!value.startsWith(u'='))
+            return 0;
+        value = value.mid(1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        const QColor color = QColor::fromString(value);
+        if (!color.isValid())
+            return 0;
+        s.colors.push_back(color);
+        return length;
+    }
+    return 0;
+}
+
+qsizetype ReadEntity(const QString &text, qsizetype pos, QChar &out)
+{
+    struct Entity
+    {
+        const char *name;
+        char16_t ch;
+    };
+    static constexpr Entity entities[] = {
+        {"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}, {"&quot;", u'"'}, {"&nbsp;", 0xA0}};
+    for (const Entity &e : entities) {
+        const QLatin1String name(e.name);
+        if (QStringView(text).mid(pos).startsWith(name, Qt::CaseInsensitive)) {
+            out = QChar(e.ch);
+            return name.size();
+        }
+    }
+    return 0;
+}
+
+// Text is measured on a raster device of the layout resolution; with
+// design metrics and no hinting its widths are those of every device.
+QPaintDevice *LayoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(kLayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+} // namespace
+
+std::vector<TTextRun> ParseTags(const QString &text)
+{
+    std::vector<TTextRun> runs;
+    TagState state;
+    QString pending;
+    auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        TTextRun r;
+        r.text = pending;
+        r.bold = state.bold > 0;
+        r.italic = state.italic > 0;
+        r.underline = state.underline > 0;
+        r.strikeOut = state.strikeOut > 0;
+        r.script = state.scripts.empty() ? 0 : state.scripts.back();
+        r.color = state.colors.empty() ? QColor() : state.colors.back();
+        runs.push_back(std::move(r));
+        pending.clear();
+    };
+    for (qsizetype pos = 0; pos < text.size();) {
+        const QChar c = text[pos];
+        if (c == u'<') {
+            TagState next = state;
+            if (const qsizetype n = ApplyTag(text, pos, next)) {
+                flush();
+                state = std::move(next);
+                pos += n;
+                continue;
+            }
+        } else if (c == u'&') {
+            QChar decoded;
+            if (const qsizetype n = ReadEntity(text, pos, decoded)) {
+                pending += decoded;
+                pos += n;
+                continue;
+            }
+        }
+        pending += c;
+        ++pos;
+    }
+    flush();
+    return runs;
+}
+
+QString VisibleText(const QString &text, bool allowHtml)
+{
+    if (!allowHtml)
+        return text;
+    QString out;
+    for (const TTextRun &r : ParseTags(text))
+        out += r.text;
+    return out;
+}
+
+TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm)
+{
+    m_doc.setUndoRedoEnabled(false);
+    m_doc.documentLayout()->setPaintDevice(LayoutDevice());
+    m_doc.setDocumentMargin(0);
+    m_doc.setDefaultFont(MakeFont(object.font));
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                       : QTextOption::NoWrap);
+    switch (object.hAlign) {
+    case THAlign::Left:
+        option.setAlignment(Qt::AlignLeft);
+        break;
+    case THAlign::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case THAlign::Right:
+        option.setAlignment(Qt::AlignRight);
+        break;
+    case THAlign::Justify:
+        option.setAlignment(Qt::AlignJustify);
+        break;
+    }
+    m_doc.setDefaultTextOption(option);
+    m_doc.setTextWidth(std::max(0.0, MmToLayout(objectWidthMm - 2 * kTextGapX)));
+
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    std::vector<TTextRun> runs;
+    if (object.allowHtml) {
+        runs = ParseTags(normalized);
+    } else {
+        runs.emplace_back();
+        runs.back().text = normalized;
+    }
+    QTextCursor cursor(&m_doc);
+    for (const TTextRun &run : runs) {
+        QTextCharFormat format;
+        format.setFontWeight(object.font.bold || run.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(object.font.italic || run.italic);
+        format.setFontUnderline(object.font.underline || run.underline);
+        format.setFontStrikeOut(run.strikeOut);
+        if (run.script != 0)
+            format.setVerticalAlignment(run.script < 0 ? QTextCharFormat::AlignSubScript
+                                                       : QTextCharFormat::AlignSuperScript);
+        format.setForeground(run.color.isValid() ? run.color : QColor(Qt::black));
+        const QStringList paragraphs = run.text.split(u'\n');
+        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock();
+            cursor.insertText(paragraphs[i], format);
+        }
+    }
+}
+
+double TTextBlock::HeightMm() const
+{
+    return LayoutToMm(m_doc.documentLayout()->documentSize().height());
+}
+
+std::vector<TLineSpan> TTextBlock::Lines() const
+{
+    std::vector<TLineSpan> lines;
+    QAbstractTextDocumentLayout *layout = m_doc.documentLayout();
+    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        const QTextLayout *textLayout = block.layout();
+        for (int i = 0; i < textLayout->lineCount(); ++i) {
+            const QRectF r = textLayout->lineAt(i).rect().translated(blockRect.topLeft());
+            lines.push_back({LayoutToMm(r.top()), LayoutToMm(r.bottom())});
+        }
+    }
+    return lines;
+}
+
+void TTextBlock::Draw(QPainter &painter, QPointF origin, const QRectF &clip) const
+{
+    painter.save();
+    painter.translate(origin);
+    const double toMm = LayoutToMm(1);
+    painter.scale(toMm, toMm);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    const QRectF local = clip.translated(-origin);
+    // One layout pixel inside the clip: a line that only touches it, the
+    // first line after a page break, is not drawn at all, so the text of a
+    // split object is written on one page only.
+    context.clip = QRectF(local.topLeft() / toMm, local.size() / toMm).adjusted(0, 1, 0, -1);
+    m_doc.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace report

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/report/Template.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QTextDocument>
+#include <vector>
+
+class QPainter;
+
+namespace report {
+
+// Distance between a text object's edges and its text, in millimetres
+// (two and one pixels at 96 dpi, as the platform's text objects keep).
+inline constexpr double kTextGapX = 2 * 25.4 / 96;
+inline constexpr double kTextGapY = 1 * 25.4 / 96;
+
+// A stretch of text with one look, from the HTML-like tags of a text.
+struct TTextRun
+{
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int script = 0; // -1 subscript, 1 superscript
+    QColor color;   // invalid: the object's colour
+};
+
+// Splits a text at the tags <b> <i> <u> <s> <sub> <sup> and
+// <font color="..."> with their closing tags (any case), and reads the
+// entities &lt; &gt; &amp; &quot; &nbsp;. Anything else that looks like a
+// tag prints as it is written, and so do blanks: "15:</b>  x" keeps both.
+std::vector<TTextRun> ParseTags(const QString &text);
+
+// The text a reader sees: tags removed when they are allowed.
+QString VisibleText(const QString &text, bool allowHtml);
+
+// One line of laid-out text: its top and bottom in millimetres from the
+// top of the text.
+struct TLineSpan
+{
+    double top;
+    double bottom;
+};
+
+// A text object's printed text laid out at the object's width, on the
+// layout device (see Units.h).
+class TTextBlock
+{
+public:
+    TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm);
+    TTextBlock(const TTextBlock &) = delete;
+    TTextBlock &operator=(const TTextBlock &) = delete;
+
+    double HeightMm() const; // of the text alone, without the gaps
+    std::vector<TLineSpan> Lines() const;
+    // With the painter in millimetres: draws the text with its top left
+    // corner at origin, painting only inside clip (page millimetres).
+    void Draw(QPainter &painter, QPointF origin, const QRectF &clip) const;
+
+private:
+    QTextDocument m_doc;
+};
+
+} // namespace report
