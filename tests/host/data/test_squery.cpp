@@ -196,6 +196,32 @@ TEST_P(SQueryTest, ExecSqlCountsRowsAndFailuresNameStatementAndDriverText)
     EXPECT_THROW(orphan.Open(), rtl::EDatabaseError);
 }
 
+QStringList gCategoryLines;
+
+void CaptureSqlCategory(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "znm.sql") == 0)
+        gCategoryLines << message;
+}
+
+TEST_P(SQueryTest, SLogSqlWritesTheQuerysStatementsToTheLoggingCategory)
+{
+    host::SQuery q;
+    q.SetConnection(&db);
+    q.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM GN_DLOGE WHERE RMT_LOGP = :PIN_RMT_LOGP")});
+    q.ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(41);
+    gCategoryLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureSqlCategory);
+    q.Open();
+    q.Close();
+    q.SetSLogSQL(true);
+    q.Open();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(gCategoryLines.size(), 1);
+    EXPECT_TRUE(gCategoryLines[0].contains(QStringLiteral("FROM GN_DLOGE")));
+    EXPECT_TRUE(gCategoryLines[0].contains(QStringLiteral("PIN_RMT_LOGP=41")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SQueryTest, ::testing::ValuesIn(hostdata_test::Engines()),
                          znmtest::EngineName);
 
