@@ -145,8 +145,8 @@ int main(int argc, char **argv)
             appserver::DropSchema(connection);
         }
         appserver::CreateSchema(connection);
-        appserver::demo::LoadDemo(connection, parser.isSet(small) ? appserver::demo::SmallSpec()
-                                                                  : appserver::demo::FullSpec());
+        appserver::demo::LoadDemo(connection, parser.isSet(small) ? appserver::demo::SmallDemo()
+                                                                  : appserver::demo::FullDemo());
         Print(stdout,
               QStringLiteral("znm-demodb: esquema y datos de demostración creados en %1 (%2)")
                   .arg(params.Database, data::DriverIdOf(engine)));

@@ -432,24 +432,24 @@ private:
 
 } // namespace
 
-Spec FullSpec()
+DemoSet FullDemo()
 {
     return {{{1, 2026, 1, {36, 25, 1200, 3}},
              {1, 2025, 1, {30, 25, 900, 2}},
              {2, 2026, 1, {12, 20, 350, 3}}}};
 }
 
-Spec SmallSpec()
+DemoSet SmallDemo()
 {
     return {{{1, 2026, 1, {3, 4, 6, 2}}, {1, 2025, 1, {2, 3, 4, 1}}, {2, 2026, 1, {2, 3, 3, 2}}}};
 }
 
-void LoadDemo(const data::SqlConnection &connection, const Spec &spec)
+void LoadDemo(const data::SqlConnection &connection, const DemoSet &demo)
 {
     data::TransactionScope transaction(connection,
                                        QStringLiteral("Carga de datos de demostración"));
     InsertMasters(connection);
-    for (const Budget &b : spec.Budgets)
+    for (const Budget &b : demo.Budgets)
         BudgetWriter(connection, b).Write();
 }
 

@@ -9,7 +9,7 @@
 
 namespace appserver::demo {
 
-// Demonstration data, generated deterministically: the same spec gives the
+// Demonstration data, generated deterministically: the same demo set gives the
 // same rows, byte for byte, on every run and engine.
 //
 // Masters: two companies (1 and 2, each with a PNG logo), the program
@@ -33,7 +33,7 @@ struct Budget
     BudgetSize Size;
 };
 
-struct Spec
+struct DemoSet
 {
     QList<Budget> Budgets;
 };
@@ -41,9 +41,9 @@ struct Spec
 // What znm-demodb loads: a 2026 budget at sequence 1 for both companies
 // (tens of thousands of rows in the largest tables for company 1) and a
 // 2025 budget at sequence 1 for company 1.
-Spec FullSpec();
+DemoSet FullDemo();
 // The same budgets at a few rows per table, for tests.
-Spec SmallSpec();
+DemoSet SmallDemo();
 
 // The moment written into the audit columns of every demo row.
 QDateTime DemoStamp();
@@ -51,9 +51,9 @@ QDateTime DemoStamp();
 // The companies' logos as PNG files.
 QByteArray CompanyLogoPng(int16_t company);
 
-// Loads the masters and every budget of `spec` into a database that has
+// Loads the masters and every budget of `demo` into a database that has
 // the schema and no rows, in one transaction.
-void LoadDemo(const data::SqlConnection &connection, const Spec &spec);
+void LoadDemo(const data::SqlConnection &connection, const DemoSet &demo);
 
 // Adds one budget, in one transaction, to a database that holds the
 // masters; the budget must not exist yet.

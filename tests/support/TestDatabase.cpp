@@ -53,7 +53,7 @@ void Fill(const data::SqlConnection &connection, Content content)
         return;
     appserver::CreateSchema(connection);
     if (content == Content::Demo)
-        appserver::demo::LoadDemo(connection, appserver::demo::SmallSpec());
+        appserver::demo::LoadDemo(connection, appserver::demo::SmallDemo());
 }
 
 data::ConnectionParams PgParams(const PgServer &server, const QString &database)
