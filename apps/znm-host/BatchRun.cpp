@@ -1,0 +1,161 @@
+#include "apps/znm-host/BatchRun.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <unistd.h>
+
+namespace znmhost {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr int kIconMask = 0xF0;
+
+template <class T> T &Child(QWidget &form, const char *name)
+{
+    T *child = form.findChild<T *>(QLatin1String(name));
+    if (!child)
+        throw rtl::Exception(QStringLiteral("El formulario %1 no tiene el control %2")
+                                 .arg(form.objectName(), QLatin1String(name)));
+    return *child;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QString &value) : m_name(name)
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+void PrintLine(FILE *to, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+ProgressPrinter::ProgressPrinter(FILE *to) : m_to(to), m_terminal(isatty(fileno(to)) != 0) {}
+
+void ProgressPrinter::Changed(const ProgressState &state)
+{
+    if (state.Headline != m_headline) {
+        Break();
+        m_headline = state.Headline;
+        PrintLine(m_to, m_headline);
+    }
+    const int filled =
+        state.Maximum > 0 ? int(qint64(kBarWidth) * state.Position / state.Maximum) : 0;
+    const QString line = QStringLiteral("[%1%2] %3%4")
+                             .arg(QString(filled, u'#'), QString(kBarWidth - filled, u' '),
+                                  state.Counter, state.SubMessage)
+                             .trimmed();
+    if (m_terminal) {
+        // Back to the line's start and clear it, then the new state.
+        std::fputs("\r\x1b[K", m_to);
+        std::fputs(line.toLocal8Bit().constData(), m_to);
+        std::fflush(m_to);
+        m_lineOpen = true;
+    } else {
+        PrintLine(m_to, line);
+    }
+}
+
+void ProgressPrinter::Break()
+{
+    if (m_lineOpen) {
+        std::fputc('\n', m_to);
+        std::fflush(m_to);
+        m_lineOpen = false;
+    }
+}
+
+BatchRun::BatchRun(QWidget &form, FILE *out, FILE *err) : m_form(form), m_out(out), m_err(err) {}
+
+BatchStatus BatchRun::Run(const BatchInput &input)
+{
+    auto &year = Child<QLineEdit>(m_form, "EdtAnoPres");
+    auto &previous = Child<QLineEdit>(m_form, "EdtSecAnte");
+    auto &next = Child<QLineEdit>(m_form, "EdtNroSecu");
+    auto &accept = Child<QAbstractButton>(m_form, "BitBtnAcepta");
+    auto &errors = Child<QAbstractButton>(m_form, "BitBtnErrores");
+    if (input.Year)
+        year.setText(*input.Year);
+    if (input.From)
+        previous.setText(*input.From);
+    if (input.To)
+        next.setText(*input.To);
+
+    ProgressPrinter printer(m_err);
+    ProgressObserver observer(
+        {[&](const ProgressState &s) { printer.Changed(s); }, [&] { printer.Break(); }});
+    const ui::ScopedMessageBoxHandler answer(
+        [&](const QString &text, const QString &caption, int flags) {
+            // The bar is brought up to date before the message follows it.
+            observer.Sample();
+            printer.Break();
+            m_messages.append({text, caption, flags});
+            PrintLine((flags & kIconMask) == ui::MB_ICONSTOP ? m_err : m_out, text);
+            return ui::detail::DefaultButtonResult(flags);
+        });
+
+    accept.click();
+    printer.Break();
+    const BatchStatus status = Classify(observer.DialogSeen());
+    if (status == kFinishedWithErrors && !input.ReportFile.isEmpty()) {
+        if (!errors.isEnabled())
+            throw rtl::Exception(QStringLiteral("El botón de errores quedó deshabilitado tras un "
+                                                "proceso con errores"));
+        // The file is written anew, so that its presence afterwards tells.
+        QFile::remove(input.ReportFile);
+        const ScopedEnv pdf("ZNM_REPORT_PDF", QFileInfo(input.ReportFile).absoluteFilePath());
+        errors.click();
+        if (!QFileInfo::exists(input.ReportFile))
+            throw rtl::Exception(
+                QStringLiteral("No se escribió el reporte de errores %1").arg(input.ReportFile));
+        PrintLine(m_err, QStringLiteral("Reporte de errores: %1").arg(input.ReportFile));
+    }
+    return status;
+}
+
+BatchStatus BatchRun::Classify(bool dialogSeen) const
+{
+    for (auto m = m_messages.crbegin(); m != m_messages.crend(); ++m) {
+        if (m->Text == kSuccessMessage)
+            return kFinished;
+        if (m->Text == kFailureMessage)
+            return kFinishedWithErrors;
+    }
+    // The run stopped in the form's checks: its message, and no dialog.
+    if (!dialogSeen && !m_messages.isEmpty() &&
+        (m_messages.back().Flags & kIconMask) == ui::MB_ICONSTOP)
+        return kRefused;
+    return kHostFailure;
+}
+
+} // namespace znmhost

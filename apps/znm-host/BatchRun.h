@@ -1,0 +1,88 @@
+#pragma once
+
+#include "apps/znm-host/ProgressObserver.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <cstdio>
+#include <optional>
+
+namespace znmhost {
+
+// Exit status of a batch run.
+enum BatchStatus
+{
+    kFinished = 0,           // "Proceso Terminado Exitosamente"
+    kFinishedWithErrors = 1, // "Proceso Terminado con Errores. Por Favor Verifique"
+    kRefused = 2,            // the form refused the input; nothing ran
+    kHostFailure = 3         // the host could not drive the module
+};
+
+inline const QString kSuccessMessage = QStringLiteral("Proceso Terminado Exitosamente");
+inline const QString kFailureMessage =
+    QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique");
+
+// Draws the progress dialog's state on a stream: a bar with the dialog's
+// counter and sub-message. On a terminal one line is rewritten in place;
+// otherwise each new state is a line of its own.
+class ProgressPrinter
+{
+public:
+    explicit ProgressPrinter(FILE *to);
+    void Changed(const ProgressState &state);
+    // Ends the line in progress, if any.
+    void Break();
+
+private:
+    FILE *m_to;
+    bool m_terminal;
+    bool m_lineOpen = false;
+    QString m_headline;
+};
+
+// One message box of the run, as the module asked for it.
+struct ShownMessage
+{
+    QString Text;
+    QString Caption;
+    int Flags = 0;
+};
+
+struct BatchInput
+{
+    std::optional<QString> Year, From, To; // a box left out keeps its text
+    QString ReportFile;                    // the error report's PDF, after a run with errors
+};
+
+// Drives the module's process form as a person would: fills the boxes
+// EdtAnoPres, EdtSecAnte and EdtNroSecu, clicks BitBtnAcepta and waits for
+// the click to return (the run pumps messages inside it). Progress goes to
+// `err`; every message box is answered with its default button and its text
+// printed: errors (stop icon) on `err`, the rest on `out`. After a run with
+// errors and with a report file, clicks BitBtnErrores with the report
+// engine in its non-interactive mode (ZNM_REPORT_PDF), so the error report
+// is written as PDF instead of previewed.
+class BatchRun
+{
+public:
+    BatchRun(QWidget &form, FILE *out, FILE *err);
+
+    BatchStatus Run(const BatchInput &input);
+
+    const QList<ShownMessage> &Messages() const { return m_messages; }
+
+private:
+    BatchStatus Classify(bool dialogSeen) const;
+    void WriteReport(const QString &path);
+
+    QWidget &m_form;
+    FILE *m_out;
+    FILE *m_err;
+    QList<ShownMessage> m_messages;
+};
+
+// Prints text and a line break on a stream, in the locale's encoding.
+void PrintLine(FILE *to, const QString &text);
+
+} // namespace znmhost

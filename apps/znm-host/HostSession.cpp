@@ -1,0 +1,85 @@
+#include "apps/znm-host/HostSession.h"
+
+#include "apps/znm-host/BatchRun.h"
+#include "host/session/SessionGlobals.h"
+#include "platform/ui/Application.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace znmhost {
+
+QString ChooseQtPlatform(Mode mode)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return QString();
+    if (mode != Mode::Gui) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return QString();
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QString();
+    return QStringLiteral("no hay pantalla para el modo gráfico (ni DISPLAY ni WAYLAND_DISPLAY); "
+                          "use el modo por lotes (--year, --from, --to)");
+}
+
+QString ResolveModulePath(const QString &configured)
+{
+    if (!configured.isEmpty())
+        return configured;
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(exe).dir().filePath(QStringLiteral("ZNmPrgse.so"));
+}
+
+void ApplySession(const HostConfig &config)
+{
+    ui::Application().SetTag(config.Company);
+    ui::Application().SetTitle(config.Title);
+    Sesion().gStCodiUsua = config.UserCode;
+    Sesion().gInSessionID = config.SessionId;
+}
+
+QString VersionAndDate()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QDate built = QFileInfo(exe).lastModified().date();
+    return QStringLiteral("%1;%2").arg(QStringLiteral(ZNM_HOST_VERSION),
+                                       built.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QString SessionText(const HostConfig &config)
+{
+    QString where = config.Database;
+    if (!config.Server.isEmpty())
+        where += QStringLiteral(" en ") + config.Server;
+    return QStringLiteral("Empresa %1 · Usuario %2 · Sesión %3 · %4 %5")
+        .arg(config.Company)
+        .arg(config.UserCode)
+        .arg(config.SessionId)
+        .arg(config.Driver, where);
+}
+
+LoadedModule::LoadedModule(ModuleLibrary &module, const HostConfig &config) : m_module(module)
+{
+    const LoadArguments arguments = config.LoadArgs(VersionAndDate());
+    try {
+        m_handle = config.WideLoad ? module.LoadW(arguments) : module.Load(arguments);
+    } catch (...) {
+        module.Unload();
+        throw;
+    }
+}
+
+LoadedModule::~LoadedModule()
+{
+    try {
+        m_module.Unload();
+    } catch (const std::exception &e) {
+        PrintLine(stderr, QStringLiteral("znm-host: la descarga del módulo falló: %1")
+                              .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace znmhost

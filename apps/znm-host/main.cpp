@@ -1,0 +1,97 @@
+// znm-host: the stand-in for the suite's host program. It loads the
+// process module ZNmPrgse.so with dlopen, hands it the session and either
+// embeds its form in a window (GUI) or drives the form by itself (batch).
+// `znm-host --help` lists the options; docs/host-program.md tells more.
+
+#include "apps/znm-host/BatchRun.h"
+#include "apps/znm-host/HostConfig.h"
+#include "apps/znm-host/HostSession.h"
+#include "apps/znm-host/HostWindow.h"
+#include "apps/znm-host/ModuleLibrary.h"
+#include "apps/znm-host/Password.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QApplication>
+#include <cstdio>
+
+using namespace znmhost;
+
+namespace {
+
+int ShowServerInfo(ModuleLibrary &module)
+{
+    PrintLine(stdout, QStringLiteral("getServerGuidNet   %1").arg(module.ServerGuidNet()));
+    PrintLine(stdout, QStringLiteral("getServerNameNet   %1").arg(module.ServerNameNet()));
+    PrintLine(stdout, QStringLiteral("getServerPublicT   %1").arg(module.ServerPublicToken()));
+    PrintLine(stdout, QStringLiteral("getServerGuidNetW  %1").arg(module.ServerGuidNetW()));
+    PrintLine(stdout, QStringLiteral("getServerNameNetW  %1").arg(module.ServerNameNetW()));
+    PrintLine(stdout, QStringLiteral("getServerPublicTW  %1").arg(module.ServerPublicTokenW()));
+    return 0;
+}
+
+int RunGui(LoadedModule &loaded, const HostConfig &config)
+{
+    HostWindow window(loaded.Module(), loaded.Handle(), SessionText(config));
+    window.show();
+    return QApplication::exec();
+}
+
+int RunBatch(LoadedModule &loaded, const HostConfig &config)
+{
+    QWidget *form = FindModuleForm(loaded.Handle());
+    if (!form)
+        throw rtl::Exception(
+            QStringLiteral("La ventana %1 que devolvió el módulo no es de este proceso")
+                .arg(loaded.Handle()));
+    BatchRun run(*form, stdout, stderr);
+    return run.Run({config.Year, config.From, config.To, config.ReportFile});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    HostConfig config;
+    try {
+        config = ParseCommandLine(arguments);
+    } catch (const UsageError &e) {
+        PrintLine(
+            stderr,
+            QStringLiteral("znm-host: %1\nznm-host --help muestra las opciones.").arg(e.Message()));
+        return kRefused;
+    }
+    if (config.RunMode == Mode::Help) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (const QString refusal = ChooseQtPlatform(config.RunMode); !refusal.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("znm-host: ") + refusal);
+        return kHostFailure;
+    }
+    if (config.RunMode != Mode::ServerInfo)
+        config.Password =
+            ReadPassword(config.Driver,
+                         QStringLiteral("Clave de %1 en %2: ").arg(config.DbUser, config.Database));
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("znm-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZNM_HOST_VERSION));
+    try {
+        ModuleLibrary module(ResolveModulePath(config.ModulePath));
+        if (config.RunMode == Mode::ServerInfo)
+            return ShowServerInfo(module);
+        ApplySession(config);
+        LoadedModule loaded(module, config);
+        return config.RunMode == Mode::Gui ? RunGui(loaded, config) : RunBatch(loaded, config);
+    } catch (const std::exception &e) {
+        const auto *own = dynamic_cast<const rtl::Exception *>(&e);
+        PrintLine(stderr, QStringLiteral("znm-host: ") +
+                              (own ? own->Message() : QString::fromUtf8(e.what())));
+        return kHostFailure;
+    }
+}
