@@ -57,7 +57,9 @@ public:
                       const QString &pStCodUsua, rtl::TDate pDtFecProc);
     // Writes the flag as a line of the file, then as a row of GN_DLOGF
     // numbered by GenerarRMT(gDataIB). A file that is not open raises
-    // rtl::EInOutError before any number is taken.
+    // rtl::EInOutError before any number is taken. Number and row are one
+    // transaction on DBGnLibre: a failing insert leaves the counter as it
+    // was, while the line stays in the file.
     void GenerarBandera(const QString &pStMenBand);
     // Closes the file when it is open and releases gQrTemporalB. The two
     // times are not used.

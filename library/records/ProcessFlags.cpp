@@ -2,6 +2,7 @@
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
+#include "library/records/DbTransaction.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/WinPath.h"
 #include "platform/ui/Application.h"
@@ -114,10 +115,13 @@ void GnRecords::GenerarBandera(const QString &pStMenBand)
     param("PSTCOD_USUA")->SetAsString(m_self.gStCodUsua);
     param("PSTCOD_PROG")->SetAsString(m_self.gStCodProg);
     param("PDTFEC_PROC")->SetAsDateTime(m_self.gDtFecProc);
-    // The number is taken only now that the line is in the file.
+    // The number is taken only now that the line is in the file, and in
+    // one transaction with the row: an insert that fails gives it back.
+    records::JoinedTransaction transaction(*m_self.DBGnLibre);
     param("PINRMT_FLAG")->SetAsInteger(GenerarRMT(gDataIB));
     param("PSTTXT_FLAG")->SetAsString(pStMenBand);
     query.ExecSQL();
+    transaction.Commit();
 }
 
 void GnRecords::CerrarBanderas(rtl::TDateTime /*pDtHorInic*/, rtl::TDateTime /*pDtHorFina*/)

@@ -2,9 +2,10 @@
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
+#include "library/records/DbTransaction.h"
 #include "platform/rtl/Exception.h"
 
-#include <QtGlobal>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -77,41 +78,6 @@ int16_t CompanyOf(const rtl::Variant &value)
     return int16_t(company);
 }
 
-// The caller's transaction when one is open on the connection, else one of
-// our own: committed by Commit, rolled back when an error leaves the scope.
-class CounterTransaction
-{
-public:
-    explicit CounterTransaction(host::SDatabase &db) : m_db(db), m_own(!db.InTransaction())
-    {
-        if (m_own)
-            m_db.StartTransaction();
-    }
-    ~CounterTransaction()
-    {
-        if (!m_own || !m_db.InTransaction())
-            return;
-        try {
-            m_db.Rollback();
-        } catch (const std::exception &e) {
-            // The error that brought us here is the one the caller gets.
-            qWarning("GenerarRMT: ROLLBACK failed: %s", e.what());
-        }
-    }
-    CounterTransaction(const CounterTransaction &) = delete;
-    CounterTransaction &operator=(const CounterTransaction &) = delete;
-
-    void Commit()
-    {
-        if (m_own)
-            m_db.Commit();
-    }
-
-private:
-    host::SDatabase &m_db;
-    bool m_own;
-};
-
 struct CounterRow
 {
     bool exists = false;
@@ -129,7 +95,7 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
     CheckIdentifier(column, "columna");
 
     host::SDatabase &db = *m_self.DBGnLibre;
-    CounterTransaction transaction(db);
+    records::JoinedTransaction transaction(db);
     const data::Engine engine = db.Engine();
     host::SQuery query; // gone before the transaction ends
     query.setObjectName(QStringLiteral("QryGenerarRMT"));
@@ -173,7 +139,7 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
     for (int round = 0; round < 2; ++round) {
         const CounterRow counter = readCounter();
         const int64_t highest = highestStored();
-        const int64_t last = counter.value ? qMax(*counter.value, highest) : highest;
+        const int64_t last = counter.value ? std::max(*counter.value, highest) : highest;
         if (last >= std::numeric_limits<int32_t>::max())
             throw rtl::EDatabaseError(
                 QStringLiteral("GenerarRMT: la numeración de %1.%2 de la empresa %3 llegó al "

@@ -241,6 +241,31 @@ TEST_P(ProcessFlagsTest, FlagToAFileThatIsNotOpenRaisesAndTakesNoNumber)
     }
 }
 
+TEST_P(ProcessFlagsTest, FailingInsertGivesItsNumberBack)
+{
+    InsertCounter(3, QStringLiteral("GN_DLOGF"), 41);
+    Lib().gSmCodigoEmpresa = 3;
+    Lib().gInRmtLogP = 77;
+    Lib().gStCodProg = QStringLiteral("ZNMPRGSE");
+    Lib().gStCodUsua = QStringLiteral("PADM");
+    Lib().InicBanderas(QStringLiteral("C:\\Logs\\banderas.txt"), Caller(), QString(), kFecProc);
+    Lib().DBGnLibre->SetStatementLog([](const host::LoggedStatement &s) {
+        if (s.Text.startsWith(QStringLiteral("INSERT INTO GN_DLOGF")))
+            throw rtl::EDatabaseError(QStringLiteral("falla inyectada"));
+    });
+    EXPECT_THROW(Lib().GenerarBandera(QStringLiteral("rechazada")), rtl::EDatabaseError);
+    EXPECT_FALSE(Lib().DBGnLibre->InTransaction());
+    EXPECT_EQ(Counters(), std::vector<CounterRow>({{3, QStringLiteral("GN_DLOGF"), 41}}));
+
+    Lib().DBGnLibre->SetStatementLog({});
+    Lib().GenerarBandera(QStringLiteral("aceptada"));
+    Lib().CerrarBanderas(0, 0);
+    EXPECT_EQ(FileBytes(QStringLiteral("c/Logs/banderas.txt")),
+              QByteArray("rechazada\naceptada\n"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RMT_FLAG FROM GN_DLOGF")).toInt(), 42);
+    EXPECT_EQ(FlagRows(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProcessFlagsTest, testing::ValuesIn(recordstest::Engines()),
                          znmtest::EngineName);
 

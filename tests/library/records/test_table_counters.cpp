@@ -177,11 +177,17 @@ TEST_P(TableCountersTest, RefusesNamesThatAreNotPlainIdentifiers)
     EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 10}}));
 }
 
-TEST_P(TableCountersTest, CompanyOutsideSixteenBitsIsRefused)
+TEST_P(TableCountersTest, RefusesWhatCannotBeNumbered)
 {
     EXPECT_THROW(Lib().GenerarRMT(Request(int32_t(40000), Flags)), rtl::EVariantError);
     EXPECT_THROW(Lib().GenerarRMT(Request(QStringLiteral("doce"), Flags)), rtl::EVariantError);
     EXPECT_TRUE(Counters().empty());
+
+    // The next number would not fit in 32 bits.
+    InsertCounter(1, Flags, 2147483647);
+    EXPECT_THROW(Lib().GenerarRMT(Request(int16_t(1), Flags)), rtl::EDatabaseError);
+    EXPECT_FALSE(LibDatabase().InTransaction());
+    EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 2147483647}}));
 }
 
 // Statement 1, 2, 3 of a call fail in turn: the counter stays as it was,
