@@ -1,0 +1,30 @@
+#pragma once
+
+#include "host/data/SClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DataModule.h"
+
+// The data module of the budget sequence process (component name
+// "DtmNmPrgse"): the form's client datasets, declared in
+// resources/forms/DNmPrgse.json. Their RemoteServer is the process form's
+// DCOMCnction, which the form sets when it is created (the form comes after
+// the data module).
+//
+//   QRyQBE       "DtsPQBE", "select cod_empr from gn_empre"; the
+//                query-by-example's dataset; field COD_EMPR (16-bit)
+//   QRyNmPrepa   "DtsPNmPrepa", the budget header of CODEMPR, ANOPRES and
+//                SECPRES (16-bit input parameters); every column
+//   QryInsertar  "DtsPInsertar", no command; nothing uses it
+//   frxPDFExport1 the report platform's PDF export filter
+class TDtmNmPrgse : public ui::TDataModule
+{
+    Q_OBJECT
+public:
+    explicit TDtmNmPrgse(QObject *owner = nullptr);
+    ~TDtmNmPrgse() override;
+
+    host::SClientDataSet *QRyQBE = nullptr;
+    data::TField *QRyQBECOD_EMPR = nullptr;
+    host::SClientDataSet *QRyNmPrepa = nullptr;
+    host::SClientDataSet *QryInsertar = nullptr;
+};
