@@ -3,6 +3,7 @@
 #include "host/data/SClientDataSet.h"
 #include "host/data/SDCOMConnection.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -22,10 +23,31 @@ void OpenOnce(host::SClientDataSet &lookup, host::SDCOMConnection *server)
     lookup.Open();
 }
 
+// A code that its key field cannot hold (70000 for a small integer) names
+// no row: not found rather than the field's range error. A code that is no
+// number at all still fails with the conversion error.
+bool KeysFit(const host::SClientDataSet &lookup, const QString &keyFields, const Variant &keys)
+{
+    const QStringList names = keyFields.split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        try {
+            lookup.FieldByName(names[i])->Convert(names.size() == 1 ? keys : keys[i]);
+        } catch (const rtl::EDatabaseError &) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Find(host::SClientDataSet &lookup, const QString &keyFields, const Variant &keys)
+{
+    return KeysFit(lookup, keyFields, keys) && lookup.Locate(keyFields, keys);
+}
+
 QString NameOf(host::SClientDataSet &lookup, const QString &keyFields, const Variant &keys,
                const QString &nameField)
 {
-    return lookup.Locate(keyFields, keys) ? lookup.FieldByName(nameField)->AsString() : kNoExiste;
+    return Find(lookup, keyFields, keys) ? lookup.FieldByName(nameField)->AsString() : kNoExiste;
 }
 
 } // namespace
@@ -48,8 +70,8 @@ void GnDatabase::LocalQuerys(host::SDCOMConnection *DComConnection, const rtl::V
     NomLoca.clear();
     if (Loca.IsNull())
         return;
-    if (QryLoca->Locate(QStringLiteral("cod_pais;cod_dpto;cod_mpio;cod_loca"),
-                        Variant(QList<Variant>{Pais, Dpto, Mpio, Loca})))
+    if (Find(*QryLoca, QStringLiteral("cod_pais;cod_dpto;cod_mpio;cod_loca"),
+             Variant(QList<Variant>{Pais, Dpto, Mpio, Loca})))
         NomLoca = QryLoca->FieldByName(QStringLiteral("nom_mpio"))->AsString();
     else if (rtl::VarCompare(Loca, Variant(int32_t(0))) != 0)
         NomLoca = kNoExiste;

@@ -111,6 +111,8 @@ TEST_P(GnDatabasePoliticalDivision, LocalQuerysNamesWhatExistsAndNoExisteForTheR
         {"a department of another country", 218, 5, 1, 1, "ECUADOR", "NO EXISTE", "NO EXISTE",
          "NO EXISTE"},
         {"nothing", 999, 99, 999, 99, "NO EXISTE", "NO EXISTE", "NO EXISTE", "NO EXISTE"},
+        {"codes beyond the columns' range", 169, 5, 70000, 70000, "COLOMBIA", "ANTIOQUIA",
+         "NO EXISTE", "NO EXISTE"},
         {"null codes", null, null, null, null, "NO EXISTE", "NO EXISTE", "NO EXISTE", ""},
         {"codes of other kinds", QStringLiteral("169"), int64_t(8), 758.0, int16_t(0), "COLOMBIA",
          "ATLÁNTICO", "SOLEDAD", ""},
@@ -123,6 +125,11 @@ TEST_P(GnDatabasePoliticalDivision, LocalQuerysNamesWhatExistsAndNoExisteForTheR
         EXPECT_EQ(n.mpio, QString::fromUtf8(row.nomMpio));
         EXPECT_EQ(n.loca, QString::fromUtf8(row.nomLoca));
     }
+}
+
+TEST_P(GnDatabasePoliticalDivision, ACodeThatIsNoNumberIsAConversionError)
+{
+    EXPECT_THROW(Lookup(QStringLiteral("COL"), 5, 1, 0), rtl::EVariantError);
 }
 
 TEST_P(GnDatabasePoliticalDivision, LocalQuerysLeavesEachLookupOnTheRowFound)
