@@ -60,6 +60,12 @@ void PrintLine(FILE *to, const QString &text)
     std::fflush(to);
 }
 
+int PrintMessageBox(FILE *out, FILE *err, const QString &text, int flags)
+{
+    PrintLine((flags & kIconMask) == ui::MB_ICONSTOP ? err : out, text);
+    return ui::detail::DefaultButtonResult(flags);
+}
+
 ProgressPrinter::ProgressPrinter(FILE *to) : m_to(to), m_terminal(isatty(fileno(to)) != 0) {}
 
 void ProgressPrinter::Changed(const ProgressState &state)
@@ -75,13 +81,19 @@ void ProgressPrinter::Changed(const ProgressState &state)
                              .arg(QString(filled, u'#'), QString(kBarWidth - filled, u' '),
                                   state.Counter, state.SubMessage)
                              .trimmed();
+    // A sub-message cleared before the bar moves is no news on a log.
+    const bool onlyCleared = state.SubMessage.isEmpty() && state.Counter == m_counter &&
+                             state.Position == m_position && !m_subMessage.isEmpty();
+    m_counter = state.Counter;
+    m_position = state.Position;
+    m_subMessage = state.SubMessage;
     if (m_terminal) {
         // Back to the line's start and clear it, then the new state.
         std::fputs("\r\x1b[K", m_to);
         std::fputs(line.toLocal8Bit().constData(), m_to);
         std::fflush(m_to);
         m_lineOpen = true;
-    } else {
+    } else if (!onlyCleared) {
         PrintLine(m_to, line);
     }
 }
@@ -120,8 +132,7 @@ BatchStatus BatchRun::Run(const BatchInput &input)
             observer.Sample();
             printer.Break();
             m_messages.append({text, caption, flags});
-            PrintLine((flags & kIconMask) == ui::MB_ICONSTOP ? m_err : m_out, text);
-            return ui::detail::DefaultButtonResult(flags);
+            return PrintMessageBox(m_out, m_err, text, flags);
         });
 
     accept.click();

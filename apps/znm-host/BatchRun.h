@@ -39,6 +39,9 @@ private:
     bool m_terminal;
     bool m_lineOpen = false;
     QString m_headline;
+    QString m_counter;
+    QString m_subMessage;
+    int m_position = -1;
 };
 
 // One message box of the run, as the module asked for it.
@@ -84,5 +87,9 @@ private:
 
 // Prints text and a line break on a stream, in the locale's encoding.
 void PrintLine(FILE *to, const QString &text);
+
+// A message box answered without a person: errors (stop icon) printed on
+// `err`, the rest on `out`; the answer is the box's default button.
+int PrintMessageBox(FILE *out, FILE *err, const QString &text, int flags);
 
 } // namespace znmhost

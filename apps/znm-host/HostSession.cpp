@@ -1,7 +1,7 @@
 #include "apps/znm-host/HostSession.h"
 
-#include "apps/znm-host/BatchRun.h"
 #include "host/session/SessionGlobals.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 
 #include <QCoreApplication>
@@ -64,22 +64,17 @@ QString SessionText(const HostConfig &config)
 LoadedModule::LoadedModule(ModuleLibrary &module, const HostConfig &config) : m_module(module)
 {
     const LoadArguments arguments = config.LoadArgs(VersionAndDate());
-    try {
-        m_handle = config.WideLoad ? module.LoadW(arguments) : module.Load(arguments);
-    } catch (...) {
+    m_handle = config.WideLoad ? module.LoadW(arguments) : module.Load(arguments);
+    if (m_handle == 0) {
+        // The module has shown why; what it created so far goes now.
         module.Unload();
-        throw;
+        throw rtl::Exception(QStringLiteral("la carga del módulo %1 falló").arg(module.Path()));
     }
 }
 
 LoadedModule::~LoadedModule()
 {
-    try {
-        m_module.Unload();
-    } catch (const std::exception &e) {
-        PrintLine(stderr, QStringLiteral("znm-host: la descarga del módulo falló: %1")
-                              .arg(QString::fromUtf8(e.what())));
-    }
+    m_module.Unload();
 }
 
 } // namespace znmhost

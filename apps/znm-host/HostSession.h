@@ -32,8 +32,9 @@ QString SessionText(const HostConfig &config);
 
 // The module loaded with the session for the life of the object: the load
 // through ZOpLoadDll (or ZOpLoadDllW), the unload at the end. A load that
-// fails is unloaded too (the objects it created stay referenced by the
-// module until then) and its error passes on.
+// fails (handle 0; the module has shown its error) is unloaded at once,
+// since the objects it created stay referenced by the module until then,
+// and raises rtl::Exception.
 class LoadedModule
 {
 public:

@@ -68,18 +68,18 @@ ModuleLibrary::ModuleLibrary(const QString &path) : m_path(path)
         throw rtl::Exception(QStringLiteral("No se pudo cargar el módulo %1: %2")
                                  .arg(path, QString::fromLocal8Bit(dlerror())));
     try {
-        m_resizeW = reinterpret_cast<ResizeWFn>(Resolve("CambiarTamanoW"));
-        m_resize = reinterpret_cast<ResizeFn>(Resolve("CambiarTamano"));
-        m_resizeHeight = reinterpret_cast<HeightFn>(Resolve("CambiarAltura"));
-        m_publicTokenW = reinterpret_cast<WideTextFn>(Resolve("getServerPublicTW"));
-        m_nameNetW = reinterpret_cast<WideTextFn>(Resolve("getServerNameNetW"));
-        m_guidNetW = reinterpret_cast<WideTextFn>(Resolve("getServerGuidNetW"));
-        m_loadW = reinterpret_cast<LoadWFn>(Resolve("ZOpLoadDllW"));
-        m_publicToken = reinterpret_cast<OleTextFn>(Resolve("getServerPublicT"));
-        m_nameNet = reinterpret_cast<OleTextFn>(Resolve("getServerNameNet"));
-        m_guidNet = reinterpret_cast<OleTextFn>(Resolve("getServerGuidNet"));
-        m_unload = reinterpret_cast<VoidFn>(Resolve("ZOpUnLoadDll"));
-        m_load = reinterpret_cast<LoadFn>(Resolve("ZOpLoadDll"));
+        m_resizeW = reinterpret_cast<TCambiarTamanoW>(Resolve("CambiarTamanoW"));
+        m_resize = reinterpret_cast<TCambiarTamano>(Resolve("CambiarTamano"));
+        m_resizeHeight = reinterpret_cast<TCambiarAltura>(Resolve("CambiarAltura"));
+        m_publicTokenW = reinterpret_cast<TGetServerTextW>(Resolve("getServerPublicTW"));
+        m_nameNetW = reinterpret_cast<TGetServerTextW>(Resolve("getServerNameNetW"));
+        m_guidNetW = reinterpret_cast<TGetServerTextW>(Resolve("getServerGuidNetW"));
+        m_loadW = reinterpret_cast<TZOpLoadDllW>(Resolve("ZOpLoadDllW"));
+        m_publicToken = reinterpret_cast<TGetServerText>(Resolve("getServerPublicT"));
+        m_nameNet = reinterpret_cast<TGetServerText>(Resolve("getServerNameNet"));
+        m_guidNet = reinterpret_cast<TGetServerText>(Resolve("getServerGuidNet"));
+        m_unload = reinterpret_cast<TZOpUnLoadDll>(Resolve("ZOpUnLoadDll"));
+        m_load = reinterpret_cast<TZOpLoadDll>(Resolve("ZOpLoadDll"));
     } catch (...) {
         dlclose(m_handle);
         throw;
@@ -135,21 +135,16 @@ void ModuleLibrary::ResizeW(const QString &width, const QString &height)
     m_resizeW(w.get(), h.get());
 }
 
-QString ModuleLibrary::OleText(OleTextFn fn)
+QString ModuleLibrary::OleText(TGetServerText fn)
 {
     rtl::BSTR text = nullptr;
-    try {
-        fn(&text);
-    } catch (...) {
-        rtl::SysFreeString(text);
-        throw;
-    }
+    fn(&text);
     const QString result = rtl::QStringFromBStr(text);
     rtl::SysFreeString(text);
     return result;
 }
 
-QString ModuleLibrary::WideText(WideTextFn fn)
+QString ModuleLibrary::WideText(TGetServerTextW fn)
 {
     const char16_t *text = nullptr;
     fn(&text);

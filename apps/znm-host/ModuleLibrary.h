@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/OleStrings.h"
+#include "host/module/ModuleExports.h"
 
 #include <QString>
 #include <cstdint>
@@ -10,21 +10,22 @@ namespace znmhost {
 // The nine session arguments of the module's load entry points, in order.
 struct LoadArguments
 {
-    int32_t Reserved = 0; // the module does not read it
-    QString Protocol;     // the database driver id: "SQLite" or "PG"
-    QString Alias;        // the database: SQLite file or PostgreSQL database name
-    QString Server;       // PostgreSQL host or socket directory, optional ":port"
-    QString User;         // database user
-    QString Password;     // never logged or shown
+    uint32_t Reserved = 0; // the module does not read it
+    QString Protocol;      // the database driver id: "SQLite" or "PG"
+    QString Alias;         // the database: SQLite file or PostgreSQL database name
+    QString Server;        // PostgreSQL host or socket directory, optional ":port"
+    QString User;          // database user
+    QString Password;      // never logged or shown
     QString Company;
     QString StartupParameters;
     QString VersionAndDate; // "<version>;<date>"
 };
 
 // The process module ZNmPrgse.so, opened with dlopen, and its twelve entry
-// points resolved by name. Every entry point is reached through the
-// function of the same role below; exceptions raised by the module pass
-// through unchanged (the entry points catch nothing).
+// points resolved by name (types from host/module/ModuleExports.h). Every
+// entry point is reached through the function of the same role below. The
+// module lets no exception out: its errors go to the application's
+// exception handling (a message box), and a failed load answers handle 0.
 class ModuleLibrary
 {
 public:
@@ -39,7 +40,8 @@ public:
     const QString &Path() const { return m_path; }
 
     // ZOpLoadDll: the texts travel as OLE wide strings, which the host
-    // allocates and frees around the call. Returns the form's window handle.
+    // allocates and frees around the call. Returns the form's window handle,
+    // 0 when the load failed (its error has been shown).
     uint32_t Load(const LoadArguments &arguments);
     // ZOpLoadDllW: the texts travel as zero-terminated UTF-16 pointers.
     uint32_t LoadW(const LoadArguments &arguments);
@@ -63,36 +65,24 @@ public:
     QString ServerPublicTokenW();
 
 private:
-    using LoadFn = uint32_t (*)(int32_t, rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR, rtl::BSTR,
-                                rtl::BSTR, rtl::BSTR, rtl::BSTR);
-    using LoadWFn = uint32_t (*)(int32_t, const char16_t *, const char16_t *, const char16_t *,
-                                 const char16_t *, const char16_t *, const char16_t *,
-                                 const char16_t *, const char16_t *);
-    using VoidFn = void (*)();
-    using ResizeFn = void (*)(int32_t, int32_t);
-    using HeightFn = void (*)(int32_t);
-    using ResizeWFn = void (*)(rtl::UnicodeString, rtl::UnicodeString);
-    using OleTextFn = void (*)(rtl::BSTR *);
-    using WideTextFn = void (*)(const char16_t **);
-
     void *Resolve(const char *name);
-    static QString OleText(OleTextFn fn);
-    static QString WideText(WideTextFn fn);
+    static QString OleText(TGetServerText fn);
+    static QString WideText(TGetServerTextW fn);
 
     QString m_path;
     void *m_handle = nullptr;
-    LoadFn m_load = nullptr;
-    LoadWFn m_loadW = nullptr;
-    VoidFn m_unload = nullptr;
-    ResizeFn m_resize = nullptr;
-    HeightFn m_resizeHeight = nullptr;
-    ResizeWFn m_resizeW = nullptr;
-    OleTextFn m_guidNet = nullptr;
-    OleTextFn m_nameNet = nullptr;
-    OleTextFn m_publicToken = nullptr;
-    WideTextFn m_guidNetW = nullptr;
-    WideTextFn m_nameNetW = nullptr;
-    WideTextFn m_publicTokenW = nullptr;
+    TZOpLoadDll m_load = nullptr;
+    TZOpLoadDllW m_loadW = nullptr;
+    TZOpUnLoadDll m_unload = nullptr;
+    TCambiarTamano m_resize = nullptr;
+    TCambiarAltura m_resizeHeight = nullptr;
+    TCambiarTamanoW m_resizeW = nullptr;
+    TGetServerText m_guidNet = nullptr;
+    TGetServerText m_nameNet = nullptr;
+    TGetServerText m_publicToken = nullptr;
+    TGetServerTextW m_guidNetW = nullptr;
+    TGetServerTextW m_nameNetW = nullptr;
+    TGetServerTextW m_publicTokenW = nullptr;
 };
 
 } // namespace znmhost

@@ -85,15 +85,17 @@ void ProgressObserver::Sample()
 
 bool ProgressObserver::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
     if (!watched->isWidgetType())
         return false;
-    QWidget *window = static_cast<QWidget *>(watched)->window();
-    if (window->objectName() != kDialogName)
+    auto *widget = static_cast<QWidget *>(watched);
+    if (!widget->isWindow() || widget->objectName() != kDialogName)
         return false;
-    // A dialog on its way out is no longer read.
-    if (event->type() == QEvent::Destroy || event->type() == QEvent::DeferredDelete)
-        return false;
-    Track(window);
+    // Read between the dialog's own steps only: at its showing and hiding
+    // and at every pump, never in the middle of one of its updates.
+    Track(widget);
     Sample();
     return false;
 }

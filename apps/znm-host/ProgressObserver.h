@@ -23,10 +23,10 @@ struct ProgressState
 
 // Watches the progress dialog of a run from outside the module: the
 // top-level widget named FrmProgress and its labels and bar, found by
-// object name. Without timers: the dialog is read whenever the run pumps
-// messages (the event dispatcher wakes for every pump) and whenever an
-// event reaches the dialog, which is after every change the dialog makes,
-// since each of its updates pumps. Reports each new state once, and the
+// object name. Without timers: the dialog is read when it is shown or
+// hidden and whenever the run pumps messages (the event dispatcher wakes
+// at every pump), which the dialog does after each of its updates; it is
+// never read in the middle of one. Reports each new state once, and the
 // dialog's end (hidden or freed).
 class ProgressObserver : public QObject
 {

@@ -11,9 +11,11 @@
 #include "apps/znm-host/Password.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 
 using namespace znmhost;
 
@@ -86,6 +88,12 @@ int main(int argc, char **argv)
         if (config.RunMode == Mode::ServerInfo)
             return ShowServerInfo(module);
         ApplySession(config);
+        // In batch no box may wait for a person, not even one of the load.
+        std::optional<ui::ScopedMessageBoxHandler> unattended;
+        if (config.RunMode == Mode::Batch)
+            unattended.emplace([](const QString &text, const QString &, int flags) {
+                return PrintMessageBox(stdout, stderr, text, flags);
+            });
         LoadedModule loaded(module, config);
         return config.RunMode == Mode::Gui ? RunGui(loaded, config) : RunBatch(loaded, config);
     } catch (const std::exception &e) {

@@ -1,0 +1,239 @@
+#include "tests/e2e/E2eSupport.h"
+
+#include "host/session/SessionGlobals.h"
+#include "platform/appserver/Catalog.h"
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+QString TestTmp()
+{
+    QString dir = qEnvironmentVariable("ZNM_TEST_TMP");
+    if (dir.isEmpty())
+        dir = QStringLiteral(ZNM_BINARY_DIR "/test-tmp");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QString &value) : m_name(name)
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+znmhost::ModuleLibrary &Module()
+{
+    static znmhost::ModuleLibrary module(QStringLiteral(ZNM_MODULE_PATH));
+    return module;
+}
+
+znmhost::LoadArguments LoadArgumentsFor(const data::ConnectionParams &params, int company)
+{
+    znmhost::LoadArguments a;
+    a.Protocol = params.DriverID;
+    a.Alias = params.Database;
+    a.Server = params.Server;
+    if (params.Port > 0)
+        a.Server += QStringLiteral(":%1").arg(params.Port);
+    a.User = params.UserName;
+    a.Password = params.Password;
+    a.Company = QString::number(company);
+    a.VersionAndDate = QStringLiteral("0.1;22/12/2025");
+    return a;
+}
+
+QStringList RunRecord::Texts() const
+{
+    QStringList texts;
+    for (const Message &m : Messages)
+        texts << m.Text;
+    return texts;
+}
+
+LoadedModule::LoadedModule(const data::ConnectionParams &params, int company)
+{
+    ui::Application().SetTag(company);
+    ui::Application().SetTitle(QStringLiteral("Nómina"));
+    Sesion().gStCodiUsua = QStringLiteral("PRUEBA");
+    Sesion().gInSessionID = 4242;
+    try {
+        m_handle = Module().Load(LoadArgumentsFor(params, company));
+    } catch (...) {
+        Module().Unload();
+        throw;
+    }
+    m_form = QWidget::find(WId(m_handle));
+    if (!m_form) {
+        Module().Unload();
+        throw std::runtime_error("the handle is no widget of this process");
+    }
+}
+
+LoadedModule::~LoadedModule()
+{
+    Module().Unload();
+}
+
+void LoadedModule::Fill(const QString &year, const QString &previous, const QString &next)
+{
+    Child<QLineEdit>("EdtAnoPres").setText(year);
+    Child<QLineEdit>("EdtSecAnte").setText(previous);
+    Child<QLineEdit>("EdtNroSecu").setText(next);
+}
+
+bool LoadedModule::ErrorsEnabled() const
+{
+    return Child<QAbstractButton>("BitBtnErrores").isEnabled();
+}
+
+RunRecord LoadedModule::Accept(
+    std::function<int(const Message &)> answer,
+    std::function<void(const znmhost::ProgressState &, QWidget &dialog)> onProgress)
+{
+    RunRecord record;
+    znmhost::ProgressObserver *observerRef = nullptr;
+    znmhost::ProgressObserver observer({[&](const znmhost::ProgressState &s) {
+                                            record.Progress.append(s);
+                                            if (onProgress && observerRef && observerRef->Dialog())
+                                                onProgress(s, *observerRef->Dialog());
+                                        },
+                                        {}});
+    observerRef = &observer;
+    const ui::ScopedMessageBoxHandler handler(
+        [&](const QString &text, const QString &caption, int flags) {
+            observer.Sample();
+            const Message m{text, caption, flags};
+            record.Messages.append(m);
+            return answer ? answer(m) : ui::detail::DefaultButtonResult(flags);
+        });
+    Child<QAbstractButton>("BitBtnAcepta").click();
+    record.DialogSeen = observer.DialogSeen();
+    record.DialogLeft = ProgressDialogsAlive() > 0;
+    return record;
+}
+
+QList<Message> LoadedModule::ReportToPdf(const QString &path)
+{
+    QList<Message> shown;
+    const ui::ScopedMessageBoxHandler handler(
+        [&](const QString &text, const QString &caption, int flags) {
+            shown.append({text, caption, flags});
+            return ui::detail::DefaultButtonResult(flags);
+        });
+    QFile::remove(path);
+    const ScopedEnv pdf("ZNM_REPORT_PDF", path);
+    Child<QAbstractButton>("BitBtnErrores").click();
+    return shown;
+}
+
+int ProgressDialogsAlive()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FrmProgress"))
+            ++n;
+    return n;
+}
+
+const QStringList &BudgetTables()
+{
+    return appserver::BudgetTableNames();
+}
+
+QStringList BudgetRows(const data::SqlConnection &connection, const QString &table, int company,
+                       int year, int sequence)
+{
+    const appserver::TableDef *def = appserver::FindBudgetTable(table);
+    if (!def)
+        throw std::runtime_error("not a budget table: " + table.toStdString());
+    QStringList columns;
+    for (const appserver::ColumnDef &c : def->Columns)
+        if (c.Name != QLatin1String("SEC_PRES") && !appserver::AuditColumns().contains(c.Name))
+            columns << c.Name;
+    QStringList order = def->Key;
+    order.removeAll(QStringLiteral("SEC_PRES"));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE COD_EMPR = ? AND ANO_PRES = ? AND SEC_PRES = ? "
+                       "ORDER BY %3")
+            .arg(columns.join(u", "), def->Name, order.join(u", "));
+    QSqlQuery q = data::PrepareChecked(connection.Database(), sql, QStringLiteral("BudgetRows"));
+    q.addBindValue(company);
+    q.addBindValue(year);
+    q.addBindValue(sequence);
+    data::ExecChecked(q, QStringLiteral("BudgetRows"));
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+QString PdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString ScratchDir()
+{
+    QString name = QStringLiteral("e2e");
+    if (const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info())
+        name = QString::fromStdString(std::string(info->test_suite_name()) + "_" + info->name());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
+    QDir dir(TestTmp() + QStringLiteral("/e2e/") + name);
+    dir.removeRecursively();
+    dir.mkpath(QStringLiteral("."));
+    return dir.absolutePath();
+}
+
+QString ArtifactsDir()
+{
+    const QString dir = TestTmp() + QStringLiteral("/artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace e2e

@@ -1,0 +1,178 @@
+// znm-host's batch mode run as a real process on a real database: exit
+// status, the final message on standard output, progress and refusals on
+// standard error, the error report as PDF. Engine: ZNM_E2E_ENGINE.
+
+#include "tests/e2e/E2eSupport.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    int Status = -1;
+    QString Out;
+    QString Err;
+
+    // Qt may put diagnostics of its own first; the host's message is last.
+    QString LastErrLine() const
+    {
+        const QStringList lines = Err.split(u'\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.back();
+    }
+};
+
+class HostBatch : public testing::TestWithParam<data::Engine>
+{
+protected:
+    HostBatch() : m_db(GetParam(), znmtest::Content::Demo) {}
+
+    // The session options of the test database.
+    QStringList SessionOptions() const
+    {
+        const data::ConnectionParams &p = m_db.Params();
+        QStringList o{QStringLiteral("--driver"),   p.DriverID,
+                      QStringLiteral("--database"), p.Database,
+                      QStringLiteral("--company"),  QStringLiteral("1"),
+                      QStringLiteral("--user"),     QStringLiteral("LOTES")};
+        if (!p.Server.isEmpty())
+            o << QStringLiteral("--server")
+              << (p.Port > 0 ? QStringLiteral("%1:%2").arg(p.Server).arg(p.Port) : p.Server);
+        if (!p.UserName.isEmpty())
+            o << QStringLiteral("--db-user") << p.UserName;
+        return o;
+    }
+
+    Outcome Run(const QStringList &arguments)
+    {
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No settings file of the machine; no password (the fixture trusts).
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch + QStringLiteral("/xdg"));
+        env.remove(QStringLiteral("ZNM_DB_PASSWORD"));
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(ZNM_HOST_EXE), arguments);
+        host.closeWriteChannel();
+        Outcome o;
+        if (!host.waitForFinished(240000)) {
+            host.kill();
+            host.waitForFinished();
+            return o;
+        }
+        o.Status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
+        o.Out = QString::fromLocal8Bit(host.readAllStandardOutput());
+        o.Err = QString::fromLocal8Bit(host.readAllStandardError());
+        return o;
+    }
+
+    Outcome RunBatch(const QString &year, const QString &from, const QString &to,
+                     const QStringList &more = {})
+    {
+        return Run(SessionOptions() +
+                   QStringList{QStringLiteral("--year"), year, QStringLiteral("--from"), from,
+                               QStringLiteral("--to"), to} +
+                   more);
+    }
+
+    znmtest::TestDatabase m_db;
+    QString m_scratch = e2e::ScratchDir();
+};
+
+TEST_P(HostBatch, SuccessThenTheSameSequenceIsRefused)
+{
+    const Outcome ok = RunBatch(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("2"));
+    EXPECT_EQ(ok.Status, 0) << ok.Err.toStdString();
+    EXPECT_EQ(ok.Out, QStringLiteral("Proceso Terminado Exitosamente\n"));
+    EXPECT_TRUE(ok.Err.contains(QStringLiteral("Procesando Información ...")));
+    EXPECT_TRUE(ok.Err.contains(QStringLiteral("Procesando datos de NM_PREIN en el servidor")));
+    EXPECT_TRUE(ok.Err.contains(QStringLiteral("] 9/9"))) << ok.Err.toStdString();
+    EXPECT_EQ(e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREIN"), 1, 2026, 2),
+              e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREIN"), 1, 2026, 1));
+
+    const Outcome again =
+        RunBatch(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("2"));
+    EXPECT_EQ(again.Status, 2);
+    EXPECT_EQ(again.Out, QString());
+    EXPECT_EQ(again.LastErrLine(),
+              QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
+    EXPECT_FALSE(again.Err.contains(QStringLiteral("Procesando"))) << "no dialog";
+}
+
+TEST_P(HostBatch, SettingsFileAndTheWideLoad)
+{
+    // The same session from a settings file, loaded through ZOpLoadDllW.
+    const data::ConnectionParams &p = m_db.Params();
+    const QString ini = m_scratch + QStringLiteral("/host.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QString text =
+        QStringLiteral("[Database]\nDriver=%1\nDatabase=%2\n").arg(p.DriverID, p.Database);
+    if (!p.Server.isEmpty())
+        text += QStringLiteral("Server=%1:%2\n").arg(p.Server).arg(p.Port);
+    if (!p.UserName.isEmpty())
+        text += QStringLiteral("User=%1\n").arg(p.UserName);
+    text += QStringLiteral("[Session]\nCompany=1\nUser=INI\nSessionID=31\n");
+    f.write(text.toUtf8());
+    f.close();
+
+    const Outcome o =
+        Run({QStringLiteral("--config"), ini, QStringLiteral("--wide"),
+             QStringLiteral("--year=2026"), QStringLiteral("--from=1"), QStringLiteral("--to=5")});
+    EXPECT_EQ(o.Status, 0) << o.Err.toStdString();
+    EXPECT_EQ(o.Out, QStringLiteral("Proceso Terminado Exitosamente\n"));
+    EXPECT_EQ(e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREPA"), 1, 2026, 5),
+              e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREPA"), 1, 2026, 1));
+}
+
+TEST_P(HostBatch, RunWithErrorsWritesTheReport)
+{
+    // A previous sequence that does not exist: every table is refused by
+    // the server, and the run ends with errors.
+    const QString pdf = m_scratch + QStringLiteral("/errores.pdf");
+    const Outcome o = RunBatch(QStringLiteral("2026"), QStringLiteral("77"), QStringLiteral("3"),
+                               {QStringLiteral("--report"), pdf});
+    EXPECT_EQ(o.Status, 1) << o.Err.toStdString();
+    EXPECT_EQ(o.Out, QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique\n"));
+    EXPECT_TRUE(o.Err.contains(QStringLiteral("] 0/9"))) << o.Err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << o.Err.toStdString();
+    const QString text = e2e::PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("No existe el secuencial 77"))) << text.toStdString();
+}
+
+TEST_P(HostBatch, RefusedInputAndUsage)
+{
+    const Outcome year =
+        RunBatch(QStringLiteral("dosmil"), QStringLiteral("1"), QStringLiteral("2"));
+    EXPECT_EQ(year.Status, 2);
+    EXPECT_EQ(year.Out, QString());
+    EXPECT_EQ(year.LastErrLine(), QStringLiteral("Formato de Año de Presupuesto No Válido"));
+
+    const Outcome usage = Run(SessionOptions() << QStringLiteral("--company=uno"));
+    EXPECT_EQ(usage.Status, 2);
+    EXPECT_TRUE(usage.Err.contains(QStringLiteral("--help"))) << usage.Err.toStdString();
+
+    const Outcome missing = Run(SessionOptions() << QStringLiteral("--module=/nonexistent.so")
+                                                 << QStringLiteral("--batch"));
+    EXPECT_EQ(missing.Status, 3);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("/nonexistent.so")));
+}
+
+TEST_P(HostBatch, ServerIdentityThroughBothForms)
+{
+    const Outcome o = Run({QStringLiteral("--server-info")});
+    EXPECT_EQ(o.Status, 0) << o.Err.toStdString();
+    EXPECT_TRUE(o.Out.contains(QStringLiteral("getServerNameNet   ZNmPrgseBD.ZNmPrgse\n")));
+    EXPECT_TRUE(o.Out.contains(QStringLiteral("getServerNameNetW  ZNmPrgseBD.ZNmPrgse\n")));
+}
+
+// One engine per program (ZNM_E2E_ENGINE), so that the PostgreSQL program
+// alone carries the pg label and fixture; the engine prefixes the names.
+INSTANTIATE_TEST_SUITE_P(ZNM_E2E_ENGINE, HostBatch,
+                         testing::Values(data::EngineOf(QStringLiteral(ZNM_E2E_ENGINE_NAME))),
+                         znmtest::EngineName);
+
+} // namespace
