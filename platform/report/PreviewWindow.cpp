@@ -96,7 +96,7 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
       m_zoom(settings.zoomPercent / 100.0), m_buttons(settings.buttons)
 {
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    resize(900, 700);
+    resize(1000, 760);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -111,62 +111,57 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
     m_scroll->setBackgroundRole(QPalette::Dark);
     layout->addWidget(m_scroll, 1);
 
-    const bool navigate = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("navigator"));
-    const bool zoom = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("zoom"));
-    const bool find = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("find"));
-    const bool print = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("print"));
-    const bool exportPdf = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("export")) ||
-                           m_buttons.contains(QLatin1String("exportQuick"));
+    const bool navigate = Offers(QStringLiteral("navigator"));
+    const bool zoom = Offers(QStringLiteral("zoom"));
+    const bool find = Offers(QStringLiteral("find"));
+    const bool print = Offers(QStringLiteral("print"));
+    const bool exportPdf =
+        Offers(QStringLiteral("export")) || Offers(QStringLiteral("exportQuick"));
 
-    QAction *a = AddAction(QStringLiteral("actPrint"), QStringLiteral("Imprimir"),
-                           QKeySequence::Print, print);
-    connect(a, &QAction::triggered, this, &TPreviewWindow::PrintOnDefault);
-    a = AddAction(QStringLiteral("actExportPdf"), QStringLiteral("Exportar a PDF"),
-                  QKeySequence::Save, exportPdf);
-    connect(a, &QAction::triggered, this, &TPreviewWindow::ExportInteractively);
-    a = AddAction(QStringLiteral("actZoomOut"), QStringLiteral("Alejar"), QKeySequence::ZoomOut,
-                  zoom);
-    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom / 1.25); });
-    a = AddAction(QStringLiteral("actZoomIn"), QStringLiteral("Acercar"), QKeySequence::ZoomIn,
-                  zoom);
-    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom * 1.25); });
-    a = AddAction(QStringLiteral("actZoom100"), QStringLiteral("100 %"),
-                  QKeySequence(Qt::CTRL | Qt::Key_0), zoom);
-    connect(a, &QAction::triggered, this, [this] { SetZoom(1); });
-    a = AddAction(QStringLiteral("actPageWidth"), QStringLiteral("Ancho de página"), {}, zoom);
-    connect(a, &QAction::triggered, this, [this] {
-        const double width = m_scroll->viewport()->width() - 2 * kPageMargin;
-        SetZoom(width / (m_view->CurrentPage().SizeMm().width() * PixelsPerMm(*m_view, 1)));
-    });
-    a = AddAction(QStringLiteral("actFirst"), QStringLiteral("Primera"),
-                  QKeySequence(Qt::CTRL | Qt::Key_Home), navigate);
+    QAction *a = AddAction(toolBar, QStringLiteral("actFirst"), QStringLiteral("Primera"),
+                           QKeySequence(Qt::CTRL | Qt::Key_Home), navigate);
     connect(a, &QAction::triggered, this, [this] { SetCurrentPage(1); });
-    a = AddAction(QStringLiteral("actPrior"), QStringLiteral("Anterior"),
+    a = AddAction(toolBar, QStringLiteral("actPrior"), QStringLiteral("Anterior"),
                   QKeySequence(Qt::Key_PageUp), navigate);
     connect(a, &QAction::triggered, this, [this] { SetCurrentPage(m_page - 1); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
-    toolBar->addActions(m_actions);
     toolBar->addWidget(m_pageLabel);
-    m_actions.clear();
-    a = AddAction(QStringLiteral("actNext"), QStringLiteral("Siguiente"),
+    a = AddAction(toolBar, QStringLiteral("actNext"), QStringLiteral("Siguiente"),
                   QKeySequence(Qt::Key_PageDown), navigate);
     connect(a, &QAction::triggered, this, [this] { SetCurrentPage(m_page + 1); });
-    a = AddAction(QStringLiteral("actLast"), QStringLiteral("Última"),
+    a = AddAction(toolBar, QStringLiteral("actLast"), QStringLiteral("Última"),
                   QKeySequence(Qt::CTRL | Qt::Key_End), navigate);
     connect(a, &QAction::triggered, this, [this] { SetCurrentPage(PageCount()); });
-    toolBar->addActions(m_actions);
-    m_actions.clear();
+
+    toolBar->addSeparator();
+    a = AddAction(toolBar, QStringLiteral("actZoomOut"), QStringLiteral("Alejar"),
+                  QKeySequence::ZoomOut, zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom / 1.25); });
+    a = AddAction(toolBar, QStringLiteral("actZoomIn"), QStringLiteral("Acercar"),
+                  QKeySequence::ZoomIn, zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(m_zoom * 1.25); });
+    a = AddAction(toolBar, QStringLiteral("actZoom100"), QStringLiteral("100 %"),
+                  QKeySequence(Qt::CTRL | Qt::Key_0), zoom);
+    connect(a, &QAction::triggered, this, [this] { SetZoom(1); });
+    a = AddAction(toolBar, QStringLiteral("actPageWidth"), QStringLiteral("Ancho de página"), {},
+                  zoom);
+    connect(a, &QAction::triggered, this, [this] {
+        const double width = m_scroll->viewport()->width() - 2 * kPageMargin;
+        SetZoom(width / (m_view->CurrentPage().SizeMm().width() * PixelsPerMm(*m_view, 1)));
+    });
 
     toolBar->addSeparator();
     m_findText = new QLineEdit(this);
     m_findText->setObjectName(QStringLiteral("edtFind"));
     m_findText->setPlaceholderText(QStringLiteral("Buscar"));
-    m_findText->setMaximumWidth(180);
+    m_findText->setMaximumWidth(160);
     m_findText->setVisible(find);
-    a = AddAction(QStringLiteral("actFind"), QStringLiteral("Buscar"), QKeySequence::FindNext,
-                  find);
+    if (find)
+        toolBar->addWidget(m_findText);
+    a = AddAction(toolBar, QStringLiteral("actFind"), QStringLiteral("Buscar"),
+                  QKeySequence::FindNext, find);
     connect(a, &QAction::triggered, this, [this] {
         if (!Find(m_findText->text()) && !m_findText->text().isEmpty())
             QMessageBox::information(
@@ -174,22 +169,28 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
                 QStringLiteral("No se encontró \"%1\"").arg(m_findText->text()));
     });
     connect(m_findText, &QLineEdit::returnPressed, a, &QAction::trigger);
-    if (find)
-        toolBar->addWidget(m_findText);
-    toolBar->addActions(m_actions);
-    m_actions.clear();
 
     toolBar->addSeparator();
-    a = AddAction(QStringLiteral("actClose"), QStringLiteral("Cerrar"), {}, true);
+    a = AddAction(toolBar, QStringLiteral("actPrint"), QStringLiteral("Imprimir"),
+                  QKeySequence::Print, print);
+    connect(a, &QAction::triggered, this, &TPreviewWindow::PrintOnDefault);
+    a = AddAction(toolBar, QStringLiteral("actExportPdf"), QStringLiteral("PDF"),
+                  QKeySequence::Save, exportPdf);
+    a->setToolTip(QStringLiteral("Exportar a PDF"));
+    connect(a, &QAction::triggered, this, &TPreviewWindow::ExportInteractively);
+    a = AddAction(toolBar, QStringLiteral("actClose"), QStringLiteral("Cerrar"), {}, true);
     connect(a, &QAction::triggered, this, &QDialog::close);
-    toolBar->addActions(m_actions);
-    m_actions.clear();
     UpdateState();
+}
+
+bool TPreviewWindow::Offers(const QString &button) const
+{
+    return m_buttons.isEmpty() || m_buttons.contains(button);
 }
 
 TPreviewWindow::~TPreviewWindow() = default;
 
-QAction *TPreviewWindow::AddAction(const QString &name, const QString &text,
+QAction *TPreviewWindow::AddAction(QToolBar *toolBar, const QString &name, const QString &text,
                                    const QKeySequence &key, bool offered)
 {
     auto *action = new QAction(text, this);
@@ -197,9 +198,9 @@ QAction *TPreviewWindow::AddAction(const QString &name, const QString &text,
     action->setShortcut(key);
     action->setVisible(offered);
     action->setEnabled(offered);
-    addAction(action); // shortcuts work with the toolbar hidden too
+    addAction(action); // its shortcut works wherever the focus is
     if (offered)
-        m_actions.append(action);
+        toolBar->addAction(action);
     return action;
 }
 
@@ -223,7 +224,7 @@ void TPreviewWindow::SetZoom(double zoom)
 void TPreviewWindow::UpdateState()
 {
     m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page).arg(PageCount()));
-    const bool navigate = m_buttons.isEmpty() || m_buttons.contains(QLatin1String("navigator"));
+    const bool navigate = Offers(QStringLiteral("navigator"));
     for (const char *name : {"actFirst", "actPrior"})
         if (auto *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(navigate && m_page > 1);

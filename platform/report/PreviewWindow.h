@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QToolBar;
 
 namespace report {
 
@@ -54,8 +55,9 @@ signals:
 private:
     friend class TPageView;
 
-    QAction *AddAction(const QString &name, const QString &text, const QKeySequence &key,
-                       bool offered);
+    QAction *AddAction(QToolBar *toolBar, const QString &name, const QString &text,
+                       const QKeySequence &key, bool offered);
+    bool Offers(const QString &button) const;
     void UpdateState();
     void ExportInteractively();
     void PrintOnDefault();
@@ -72,7 +74,6 @@ private:
     TPageView *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
     QLineEdit *m_findText = nullptr;
-    QList<QAction *> m_actions;
     QStringList m_buttons;
 };
 

@@ -55,10 +55,9 @@ TDataAlias *TReport::FindDataAlias(const QString &userName) const
 
 void TReport::PrepareReport(bool clearLastReport)
 {
+    Template(); // raises when there is none
     TEngineInput input;
     input.source = m_template;
-    if (!m_template)
-        Template(); // raises
     input.findAlias = [this](const QString &name) { return FindDataAlias(name); };
     input.onGetValue = m_onGetValue;
     input.dateTime = m_dateTime ? *m_dateTime : rtl::Now();
@@ -94,8 +93,10 @@ void TReport::ShowPreparedReport()
         throw EReportError(QStringLiteral("La vista previa del reporte %1 necesita una aplicación "
                                           "con ventanas; use ZNM_REPORT_PDF")
                                .arg(objectName()));
-    const TPreviewSettings settings = m_template ? m_template->preview : TPreviewSettings{};
-    const QString title = m_template ? m_template->name : objectName();
+    // The pages' own template, which a later LoadFromFile does not change.
+    const TReportTemplate &shown = *m_pages->front().source;
+    const TPreviewSettings &settings = shown.preview;
+    const QString &title = shown.name;
     if (m_previewMode == TPreviewMode::Modal) {
         TPreviewWindow window(m_pages, settings, PdfExport());
         window.setWindowTitle(title);
