@@ -9,6 +9,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kDeclarations = QStringLiteral(":/datamodules/GnLibreErrorLog.json");
