@@ -4,8 +4,6 @@
 
 #include <QDir>
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QLoggingCategory>
 
 namespace report {
 

@@ -345,8 +345,8 @@ private:
         }
     }
 
-    // The lowest place in (from, limit] where the band can be cut without
-    // cutting a line of text or a picture; -1 when there is none.
+    // The place furthest down in (from, limit] where the band can be cut
+    // without cutting a line of text or a picture; -1 when there is none.
     static double FindCut(const BandLayout &layout, double from, double limit)
     {
         std::vector<double> candidates{limit};

@@ -188,6 +188,9 @@ TEST(ReportLayout, EmptyListsGiveOnePageWithHeaderAndFooter)
     const TPreparedPage &page = r.report.PreparedPages().front();
     EXPECT_TRUE(Texts(page, "MemErrCliente").empty());
     EXPECT_TRUE(Texts(page, "MemErrServidor").empty());
+    // Header objects first, then the footer's, one per line, tags removed.
+    EXPECT_TRUE(page.Text().startsWith(QStringLiteral("Compañía Andina de Servicios S.A.\nNIT: ")));
+    EXPECT_TRUE(page.Text().endsWith(QStringLiteral("Sistemas de Información")));
     EXPECT_EQ(Only(page, "MemPagina").text, QStringLiteral("Página: 1"));
     EXPECT_EQ(Only(page, "MemPrograma").text, QStringLiteral("Talvex: ZNmPrgse"));
 }
@@ -204,6 +207,7 @@ TEST(ReportLayout, PreparingAgainReadsTheDataAgain)
     ASSERT_EQ(r.report.PreparedPageCount(), 1);
     const TPreparedPage &page = r.report.PreparedPages().front();
     EXPECT_EQ(Texts(page, "MemErrCliente").size(), 2u);
+    EXPECT_TRUE(page.Text().endsWith(QStringLiteral("\nprimero\nsegundo")));
     EXPECT_EQ(Only(page, "MemUsuario").text, QStringLiteral("Usuario: OTRO"));
     EXPECT_EQ(Texts(firstRun->front(), "MemErrCliente").size(), 1u);
 
