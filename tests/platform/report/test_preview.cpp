@@ -138,15 +138,18 @@ TEST(ReportPreview, AModalPreviewReturnsWhenClosed)
 {
     ErrorReport r;
     r.report.PrepareReport(true);
-    bool sawWindow = false;
-    QTimer::singleShot(0, [&sawWindow] {
-        if (auto *w = qobject_cast<TPreviewWindow *>(QApplication::activeModalWidget())) {
-            sawWindow = true;
-            w->close();
-        }
+    bool sawModal = false;
+    // Runs inside the preview's own event loop; closing ends it.
+    QTimer::singleShot(0, [&sawModal] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<TPreviewWindow *>(w);
+                preview && preview->isVisible()) {
+                sawModal = QApplication::activeModalWidget() == preview;
+                preview->close();
+            }
     });
     r.report.ShowPreparedReport(); // Modal is the default
-    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(sawModal);
 }
 
 TEST(ReportPreview, AScreenshotOfARenderedPageIsKept)
