@@ -2,6 +2,7 @@
 
 #include "host/data/SClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/report/PdfExport.h"
 #include "platform/ui/DataModule.h"
 
 // The data module of the budget sequence process (component name
@@ -15,7 +16,10 @@
 //   QRyNmPrepa   "DtsPNmPrepa", the budget header of CODEMPR, ANOPRES and
 //                SECPRES (16-bit input parameters); every column
 //   QryInsertar  "DtsPInsertar", no command; nothing uses it
-//   frxPDFExport1 the report platform's PDF export filter
+//   frxPDFExport1 the report platform's PDF export filter: file cache,
+//                progress shown, no overwrite prompt, quality 95, printing,
+//                changes, copying and annotations allowed; the module's
+//                code does not use it, it is there for the reports' exports
 class TDtmNmPrgse : public ui::TDataModule
 {
     Q_OBJECT
@@ -27,4 +31,5 @@ public:
     data::TField *QRyQBECOD_EMPR = nullptr;
     host::SClientDataSet *QRyNmPrepa = nullptr;
     host::SClientDataSet *QryInsertar = nullptr;
+    report::TPdfExport *frxPDFExport1 = nullptr;
 };

@@ -127,6 +127,15 @@ TEST_P(FormTest, TheCreateHandlerSetsUpSessionLibraryAndDataModule)
         EXPECT_EQ(param->ParamType(), data::ptInput) << name;
     }
     EXPECT_EQ(DtmNmPrgse->QRyQBECOD_EMPR->DataType(), data::ftSmallint);
+    const report::TPdfExport *pdf = DtmNmPrgse->frxPDFExport1;
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->parent(), DtmNmPrgse);
+    EXPECT_TRUE(pdf->UseFileCache);
+    EXPECT_TRUE(pdf->ShowProgress);
+    EXPECT_FALSE(pdf->OverwritePrompt);
+    EXPECT_EQ(pdf->Quality, 95);
+    EXPECT_EQ(pdf->ProtectionFlags,
+              report::ePrint | report::eModify | report::eCopy | report::eAnnot);
 
     // The company dataset is open on the application's company.
     ASSERT_TRUE(form->QryGnEmpre->Active());
