@@ -1,0 +1,436 @@
+// A batch run of the budget sequence generation over the full demo budget
+// (all nine tables, about a hundred thousand rows), driven through the
+// module as znm-host drives it, beside the nine plain INSERT ... SELECT
+// statements that copy the same rows, run directly on a connection of the
+// same database in the same program. On SQLite and on PostgreSQL.
+//
+// BM_BatchRun_<engine> pairs with BM_BatchRun_<engine>_Baseline for
+// bench/ratios.py (CPU time of this process). Since PostgreSQL does its
+// work in its own server process, the wall-clock times and their ratio,
+// which are what a user waits for, are printed on standard error at the end.
+//
+// PostgreSQL: the server named by ZNM_PG_HOST, ZNM_PG_PORT and ZNM_PG_USER,
+// or else a throwaway cluster started for the run by
+// tests/fixtures/pg/pg_cluster.sh (and stopped at the end).
+
+#include "apps/znm-host/ModuleLibrary.h"
+#include "host/session/SessionGlobals.h"
+#include "platform/appserver/Catalog.h"
+#include "platform/appserver/DemoData.h"
+#include "platform/appserver/Schema.h"
+#include "platform/data/SqlConnection.h"
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kCompany = 1;
+constexpr int kYear = 2026;
+constexpr int kSource = 1;
+constexpr int kTarget = 2;
+const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
+
+// The throwaway PostgreSQL cluster, when no server is named.
+class PgCluster
+{
+public:
+    PgCluster() : m_dir(QStringLiteral(ZNM_BINARY_DIR "/bench-pg")) {}
+    ~PgCluster()
+    {
+        if (m_started)
+            Script(QStringLiteral("stop"));
+    }
+
+    // The server to use; throws with the reason when none can be had.
+    data::ConnectionParams Server()
+    {
+        data::ConnectionParams p;
+        p.DriverID = QStringLiteral("PG");
+        if (!qEnvironmentVariableIsEmpty("ZNM_PG_HOST")) {
+            p.Server = qEnvironmentVariable("ZNM_PG_HOST");
+            p.Port = qEnvironmentVariableIntValue("ZNM_PG_PORT");
+            p.UserName = qEnvironmentVariable("ZNM_PG_USER");
+            p.Password = qEnvironmentVariable("ZNM_DB_PASSWORD");
+            return p;
+        }
+        if (!m_started) {
+            const QString out = Script(QStringLiteral("start"));
+            m_started = true;
+            Q_UNUSED(out);
+        }
+        QFile env(m_dir + QStringLiteral("/cluster.env"));
+        if (!env.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the PostgreSQL cluster wrote no cluster.env");
+        for (const QByteArray &line : env.readAll().split('\n')) {
+            const QString l = QString::fromUtf8(line);
+            if (l.startsWith(QLatin1String("ZNM_PG_HOST=")))
+                p.Server = l.mid(12);
+            else if (l.startsWith(QLatin1String("ZNM_PG_PORT=")))
+                p.Port = l.mid(12).toInt();
+            else if (l.startsWith(QLatin1String("ZNM_PG_USER=")))
+                p.UserName = l.mid(12);
+        }
+        return p;
+    }
+
+private:
+    QString Script(const QString &action)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(ZNM_SOURCE_DIR "/tests/fixtures/pg/pg_cluster.sh"), action, m_dir});
+        if (!p.waitForFinished(180000) || p.exitCode() != 0)
+            throw std::runtime_error("pg_cluster.sh " + action.toStdString() +
+                                     " failed: " + p.readAll().toStdString());
+        return QString::fromUtf8(p.readAll());
+    }
+
+    QString m_dir;
+    bool m_started = false;
+};
+
+PgCluster &Cluster()
+{
+    static PgCluster cluster;
+    return cluster;
+}
+
+// A database holding the schema and the full demo data, made once per
+// engine and dropped at the end.
+class BenchDatabase
+{
+public:
+    explicit BenchDatabase(data::Engine engine)
+    {
+        if (engine == data::Engine::SQLite) {
+            if (!m_tmp.isValid())
+                throw std::runtime_error("no temporary folder");
+            m_params.DriverID = QStringLiteral("SQLite");
+            m_params.Database = m_tmp.filePath(QStringLiteral("bench.sqlite"));
+        } else {
+            const data::ConnectionParams server = Cluster().Server();
+            data::ConnectionParams admin = server;
+            admin.Database = QStringLiteral("postgres");
+            m_params = server;
+            m_params.Database =
+                QStringLiteral("znm_bench_%1").arg(QCoreApplication::applicationPid());
+            data::SqlConnection a(admin);
+            data::ExecChecked(a.Database(),
+                              QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_params.Database),
+                              QStringLiteral("bench"));
+            data::ExecChecked(
+                a.Database(),
+                QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                    .arg(m_params.Database),
+                QStringLiteral("bench"));
+            m_admin = admin;
+        }
+        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        appserver::CreateSchema(*m_connection);
+        appserver::demo::LoadDemo(*m_connection, appserver::demo::FullDemo());
+    }
+    ~BenchDatabase()
+    {
+        m_connection.reset();
+        if (m_admin) {
+            try {
+                data::SqlConnection a(*m_admin);
+                data::ExecChecked(
+                    a.Database(),
+                    QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_params.Database),
+                    QStringLiteral("bench"));
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "bench: %s\n", e.what());
+            }
+        }
+    }
+
+    const data::ConnectionParams &Params() const { return m_params; }
+    const data::SqlConnection &Connection() const { return *m_connection; }
+
+    // Removes what a run generated, so every iteration starts alike: the
+    // detail tables before the header they refer to.
+    void RemoveTarget() const
+    {
+        QStringList tables = appserver::BudgetTableNames();
+        std::reverse(tables.begin(), tables.end());
+        for (const QString &table : tables) {
+            QSqlQuery q = data::PrepareChecked(
+                m_connection->Database(),
+                QStringLiteral(
+                    "DELETE FROM %1 WHERE COD_EMPR = ? AND ANO_PRES = ? AND SEC_PRES = ?")
+                    .arg(table),
+                QStringLiteral("bench"));
+            q.addBindValue(kCompany);
+            q.addBindValue(kYear);
+            q.addBindValue(kTarget);
+            data::ExecChecked(q, QStringLiteral("bench"));
+        }
+    }
+
+    // Empty when every table holds as many rows under the target as under
+    // the source; otherwise the first table that does not.
+    QString CheckCopied() const
+    {
+        for (const QString &table : appserver::BudgetTableNames()) {
+            qlonglong counts[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                QSqlQuery q = data::PrepareChecked(
+                    m_connection->Database(),
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EMPR = ? AND ANO_PRES = ? "
+                                   "AND SEC_PRES = ?")
+                        .arg(table),
+                    QStringLiteral("bench"));
+                q.addBindValue(kCompany);
+                q.addBindValue(kYear);
+                q.addBindValue(i == 0 ? kSource : kTarget);
+                data::ExecChecked(q, QStringLiteral("bench"));
+                q.next();
+                counts[i] = q.value(0).toLongLong();
+            }
+            if (counts[0] == 0 || counts[0] != counts[1])
+                return QStringLiteral("%1: %2 rows copied of %3")
+                    .arg(table)
+                    .arg(counts[1])
+                    .arg(counts[0]);
+        }
+        return QString();
+    }
+
+    // The nine plain copies, each the statement a server would run.
+    void CopyDirectly() const
+    {
+        for (const QString &name : appserver::BudgetTableNames()) {
+            const appserver::TableDef *table = appserver::FindBudgetTable(name);
+            QStringList targets, sources;
+            for (const appserver::ColumnDef &c : table->Columns) {
+                targets << c.Name;
+                if (c.Name == QLatin1String("SEC_PRES"))
+                    sources << QString::number(kTarget);
+                else if (c.Name == QLatin1String("ACT_USUA"))
+                    sources << QStringLiteral("'BENCH'");
+                else if (c.Name == QLatin1String("ACT_HORA"))
+                    sources << QStringLiteral("CURRENT_TIMESTAMP");
+                else if (c.Name == QLatin1String("ACT_ESTA"))
+                    sources << QStringLiteral("'A'");
+                else
+                    sources << c.Name;
+            }
+            QSqlQuery q = data::PrepareChecked(
+                m_connection->Database(),
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE COD_EMPR = ? AND "
+                               "ANO_PRES = ? AND SEC_PRES = ?")
+                    .arg(table->Name, targets.join(u", "), sources.join(u", ")),
+                QStringLiteral("bench"));
+            q.addBindValue(kCompany);
+            q.addBindValue(kYear);
+            q.addBindValue(kSource);
+            data::ExecChecked(q, QStringLiteral("bench"));
+        }
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    data::ConnectionParams m_params;
+    std::optional<data::ConnectionParams> m_admin;
+    std::unique_ptr<data::SqlConnection> m_connection;
+};
+
+znmhost::ModuleLibrary &Module()
+{
+    static znmhost::ModuleLibrary module(QStringLiteral(ZNM_MODULE_PATH));
+    return module;
+}
+
+// The database of one engine and the module loaded on it, kept between
+// the benchmark and its baseline.
+struct Session
+{
+    data::Engine Engine;
+    std::unique_ptr<BenchDatabase> Db;
+    QWidget *Form = nullptr;
+};
+
+std::optional<Session> &Current()
+{
+    static std::optional<Session> session;
+    return session;
+}
+
+void EndSession()
+{
+    if (Current()) {
+        Module().Unload();
+        Current().reset();
+    }
+}
+
+Session &SessionFor(data::Engine engine)
+{
+    if (Current() && Current()->Engine == engine)
+        return *Current();
+    EndSession();
+    auto db = std::make_unique<BenchDatabase>(engine);
+    ui::Application().SetTag(kCompany);
+    Sesion().gStCodiUsua = QStringLiteral("BENCH");
+    Sesion().gInSessionID = 1;
+    znmhost::LoadArguments a;
+    a.Protocol = db->Params().DriverID;
+    a.Alias = db->Params().Database;
+    a.Server = db->Params().Server;
+    if (db->Params().Port > 0)
+        a.Server += QStringLiteral(":%1").arg(db->Params().Port);
+    a.User = db->Params().UserName;
+    a.Password = db->Params().Password;
+    a.Company = QString::number(kCompany);
+    a.VersionAndDate = QStringLiteral("bench;01/01/2026");
+    const uint32_t handle = Module().Load(a);
+    QWidget *form = QWidget::find(WId(handle));
+    if (!form) {
+        Module().Unload();
+        throw std::runtime_error("the module did not load");
+    }
+    Current() = Session{engine, std::move(db), form};
+    return *Current();
+}
+
+// One batch run as znm-host does it: the boxes, the accept button, the
+// final message.
+QString RunOnce(QWidget &form)
+{
+    form.findChild<QLineEdit *>(QStringLiteral("EdtAnoPres"))->setText(QString::number(kYear));
+    form.findChild<QLineEdit *>(QStringLiteral("EdtSecAnte"))->setText(QString::number(kSource));
+    form.findChild<QLineEdit *>(QStringLiteral("EdtNroSecu"))->setText(QString::number(kTarget));
+    QString last;
+    const ui::ScopedMessageBoxHandler answer([&](const QString &text, const QString &, int) {
+        last = text;
+        return ui::IDOK;
+    });
+    form.findChild<QAbstractButton *>(QStringLiteral("BitBtnAcepta"))->click();
+    return last;
+}
+
+// Wall-clock milliseconds per iteration, by benchmark name.
+QMap<QString, double> &WallTimes()
+{
+    static QMap<QString, double> times;
+    return times;
+}
+
+template <class Step>
+void Measure(benchmark::State &state, data::Engine engine, const QString &name, Step step)
+{
+    try {
+        Session &s = SessionFor(engine);
+        s.Db->RemoveTarget();
+        double total = 0;
+        for (auto _ : state) {
+            QElapsedTimer wall;
+            wall.start();
+            const QString failure = step(s);
+            total += double(wall.nsecsElapsed()) / 1e6;
+            if (!failure.isEmpty()) {
+                state.SkipWithError(failure.toStdString().c_str());
+                break;
+            }
+            state.PauseTiming();
+            if (const QString wrong = s.Db->CheckCopied(); !wrong.isEmpty()) {
+                state.SkipWithError(wrong.toStdString().c_str());
+                break;
+            }
+            s.Db->RemoveTarget();
+            state.ResumeTiming();
+        }
+        if (state.iterations() > 0)
+            WallTimes()[name] = total / double(state.iterations());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BatchRun(benchmark::State &state, data::Engine engine, const char *name)
+{
+    Measure(state, engine, QLatin1String(name), [](Session &s) {
+        const QString message = RunOnce(*s.Form);
+        return message == kSuccess ? QString() : QStringLiteral("the run ended with: ") + message;
+    });
+}
+
+void Baseline(benchmark::State &state, data::Engine engine, const char *name)
+{
+    Measure(state, engine, QLatin1String(name), [](Session &s) {
+        s.Db->CopyDirectly();
+        return QString();
+    });
+}
+
+BENCHMARK_CAPTURE(BatchRun, SQLite, data::Engine::SQLite, "SQLite")
+    ->Name("BM_BatchRun_SQLite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Baseline, SQLite, data::Engine::SQLite, "SQLite_Baseline")
+    ->Name("BM_BatchRun_SQLite_Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BatchRun, PG, data::Engine::PG, "PG")
+    ->Name("BM_BatchRun_PG")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Baseline, PG, data::Engine::PG, "PG_Baseline")
+    ->Name("BM_BatchRun_PG_Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+void PrintWallClockRatios()
+{
+    std::fprintf(stderr, "\nWall clock per run (what a user waits for):\n");
+    std::fprintf(stderr, "%-8s %14s %16s %8s\n", "engine", "batch run ms", "9 statements ms",
+                 "ratio");
+    for (const char *engine : {"SQLite", "PG"}) {
+        const QString e = QLatin1String(engine);
+        if (!WallTimes().contains(e) || !WallTimes().contains(e + QStringLiteral("_Baseline")))
+            continue;
+        const double run = WallTimes()[e];
+        const double base = WallTimes()[e + QStringLiteral("_Baseline")];
+        std::fprintf(stderr, "%-8s %14.1f %16.1f %8.2f\n", engine, run, base,
+                     base > 0 ? run / base : 0.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    EndSession();
+    PrintWallClockRatios();
+    return 0;
+}
