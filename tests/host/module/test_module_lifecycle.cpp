@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -56,7 +57,11 @@ class ModuleLifecycleTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ui::Application().SetTag(1); }
-    void TearDown() override { unload(); }
+    void TearDown() override
+    {
+        if (module.handle)
+            unload();
+    }
 
     // ZOpLoadDll with OLE strings that the test allocates and frees around
     // the call, as a host does.
@@ -324,6 +329,30 @@ TEST_F(ModuleLifecycleTest, UnloadFreesFormThenDataModuleThenLibraryAndOnlyOnce)
 
     // The module can be loaded again afterwards.
     EXPECT_NE(FormOf(Load(SessionOn(db.Params()))), nullptr);
+}
+
+TEST_F(ModuleLifecycleTest, ASecondLoadReplacesTheObjectsOfTheFirst)
+{
+    QPointer<TFrmFormaProcesos> first = FormOf(Load(SessionOn(db.Params())));
+    ASSERT_FALSE(first.isNull());
+    const int components = ui::Application().ComponentCount();
+    TFrmFormaProcesos *second = FormOf(Load(SessionOn(db.Params())));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(ui::Application().ComponentCount(), components);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+}
+
+TEST_F(ModuleLifecycleTest, AnUnloadedModuleCanBeClosed)
+{
+    ASSERT_NE(Load(SessionOn(db.Params())), 0u);
+    unload();
+    // The fixture's own handle, and the one of this test.
+    ModuleLoader again;
+    EXPECT_EQ(dlclose(again.handle), 0);
+    EXPECT_EQ(dlclose(module.handle), 0) << dlerror();
+    module.handle = nullptr;
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ModuleLifecycleTest, AFailedLoadIsShownAndKeepsWhatItCreated)
