@@ -470,6 +470,9 @@ void readPacket(QXmlStreamReader &r, TDataSet &dataSet, bool createFields)
         const auto type = fieldTypeOf(typeName, a.value(QLatin1String("SUBTYPE")));
         if (name.isEmpty() || byName.contains(name))
             fail(QStringLiteral("campo sin nombre o repetido '%1'").arg(name));
+        // Rows carry each field as an attribute, so its name must be one.
+        if (!isXmlName(name))
+            fail(QStringLiteral("el nombre de campo '%1' no es un nombre XML").arg(name));
         if (!type)
             fail(QStringLiteral("tipo de campo desconocido '%1'").arg(typeName.toString()));
         int width = 0;

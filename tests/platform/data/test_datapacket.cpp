@@ -170,6 +170,9 @@ TEST(DataPacket, MalformedPacketsAreRefusedAndLeaveTheDataSetClosedAndEmpty)
          QStringLiteral(R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="N" fieldtype="i2"/>)"
                         R"(<FIELD attrname="N" fieldtype="i4"/></FIELDS></METADATA><ROWDATA/>)"
                         R"(</DATAPACKET>)")},
+        {"field name no row attribute can carry",
+         QStringLiteral(R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="A B" fieldtype="i2"/>)"
+                        R"(</FIELDS></METADATA><ROWDATA/></DATAPACKET>)")},
         {"negative width",
          QStringLiteral(R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="S" fieldtype="string")"
                         R"( WIDTH="-1"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>)")},
