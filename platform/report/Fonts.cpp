@@ -46,14 +46,14 @@ bool EnsureReportFonts()
     return available;
 }
 
-QFont MakeFont(const TFontSpec &spec)
+QFont MakeFont(const TFontSpec &fontSpec)
 {
     EnsureReportFonts();
-    QFont font(ResolveFontFamily(spec.family));
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(ResolveFontFamily(fontSpec.family));
+    font.setPointSizeF(fontSpec.size);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);

@@ -24,6 +24,6 @@ bool EnsureReportFonts();
 // The font a text object prints with: the resolved family, the size in
 // points, bold, italic, underline; no kerning and no hinting, so that
 // advances are the font's design widths on every device.
-QFont MakeFont(const TFontSpec &spec);
+QFont MakeFont(const TFontSpec &fontSpec);
 
 } // namespace report

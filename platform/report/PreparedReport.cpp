@@ -18,8 +18,8 @@ QString TPreparedPage::Text() const
 
 QPageLayout TPreparedPage::PageLayout() const
 {
-    const TPageSpec &spec = source->page;
-    return QPageLayout(spec.pageSize, spec.orientation, QMarginsF(0, 0, 0, 0),
+    const TPageSpec &pageSpec = source->page;
+    return QPageLayout(pageSpec.pageSize, pageSpec.orientation, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 
