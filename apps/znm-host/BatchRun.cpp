@@ -60,6 +60,15 @@ void PrintLine(FILE *to, const QString &text)
     std::fflush(to);
 }
 
+void FillBoxes(QWidget &form, const BatchInput &input)
+{
+    const std::pair<const std::optional<QString> *, const char *> boxes[] = {
+        {&input.Year, "EdtAnoPres"}, {&input.From, "EdtSecAnte"}, {&input.To, "EdtNroSecu"}};
+    for (const auto &[text, name] : boxes)
+        if (*text)
+            Child<QLineEdit>(form, name).setText(**text);
+}
+
 int PrintMessageBox(FILE *out, FILE *err, const QString &text, int flags)
 {
     PrintLine((flags & kIconMask) == ui::MB_ICONSTOP ? err : out, text);
@@ -111,17 +120,9 @@ BatchRun::BatchRun(QWidget &form, FILE *out, FILE *err) : m_form(form), m_out(ou
 
 BatchStatus BatchRun::Run(const BatchInput &input)
 {
-    auto &year = Child<QLineEdit>(m_form, "EdtAnoPres");
-    auto &previous = Child<QLineEdit>(m_form, "EdtSecAnte");
-    auto &next = Child<QLineEdit>(m_form, "EdtNroSecu");
     auto &accept = Child<QAbstractButton>(m_form, "BitBtnAcepta");
     auto &errors = Child<QAbstractButton>(m_form, "BitBtnErrores");
-    if (input.Year)
-        year.setText(*input.Year);
-    if (input.From)
-        previous.setText(*input.From);
-    if (input.To)
-        next.setText(*input.To);
+    FillBoxes(m_form, input);
 
     ProgressPrinter printer(m_err);
     ProgressObserver observer(

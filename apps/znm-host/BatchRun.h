@@ -85,6 +85,11 @@ private:
     QList<ShownMessage> m_messages;
 };
 
+// Types the given texts into the form's boxes EdtAnoPres, EdtSecAnte and
+// EdtNroSecu; a text left out leaves its box as it is. Raises
+// rtl::Exception when the form lacks one of them.
+void FillBoxes(QWidget &form, const BatchInput &input);
+
 // Prints text and a line break on a stream, in the locale's encoding.
 void PrintLine(FILE *to, const QString &text);
 

@@ -35,6 +35,8 @@ int ShowServerInfo(ModuleLibrary &module)
 int RunGui(LoadedModule &loaded, const HostConfig &config)
 {
     HostWindow window(loaded.Module(), loaded.Handle(), SessionText(config));
+    // Boxes given on the command line come filled in; the person accepts.
+    FillBoxes(*window.Form(), {config.Year, config.From, config.To, QString()});
     window.show();
     return QApplication::exec();
 }
