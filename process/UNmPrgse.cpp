@@ -102,10 +102,10 @@ void TFrmNmPrgse::AdoptAddedControls()
         {m_layout->InPnlOkCancel, PnlOkCancel},
     };
     for (const auto &[holder, parent] : moves) {
+        // A control keeps its position when it changes parent; a label may
+        // re-size itself to the font it inherits there.
         for (QWidget *control : holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            const QRect geometry = control->geometry();
             control->setParent(parent);
-            control->setGeometry(geometry);
             control->show();
         }
         delete holder;

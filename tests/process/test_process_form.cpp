@@ -11,6 +11,7 @@
 #include "progress/Uprogres.h"
 
 #include <QDate>
+#include <QDir>
 #include <QImage>
 
 namespace processtest {
@@ -80,7 +81,13 @@ TEST_P(FormTest, LayoutOfTheFormAndItsControls)
     for (const Control &c : controls) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
         EXPECT_EQ(c.widget->parentWidget(), c.parent);
-        EXPECT_EQ(c.widget->geometry(), c.geometry);
+        // Labels size themselves to their text in the stand-in font.
+        if (auto *label = qobject_cast<ui::TLabel *>(c.widget)) {
+            EXPECT_EQ(label->geometry().topLeft(), c.geometry.topLeft());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        } else {
+            EXPECT_EQ(c.widget->geometry(), c.geometry);
+        }
         EXPECT_FALSE(c.widget->isHidden());
     }
     EXPECT_EQ(form->Label2->text(), QStringLiteral("Año Presupuesto"));
@@ -97,6 +104,18 @@ TEST_P(FormTest, LayoutOfTheFormAndItsControls)
     EXPECT_EQ(form->EdtSecAnte->nextInFocusChain(), form->EdtNroSecu);
     EXPECT_EQ(form->EdtNroSecu->nextInFocusChain(), form->BitBtnAcepta);
     EXPECT_EQ(form->BitBtnAcepta->nextInFocusChain(), form->BitBtnErrores);
+}
+
+TEST_P(FormTest, ScreenshotOfTheShownForm)
+{
+    form->Show();
+    const QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(790, 299) * form->devicePixelRatio());
+    const QDir artifacts(QString::fromLocal8Bit(qgetenv("ZNM_TEST_TMP")) +
+                         QStringLiteral("/artifacts"));
+    ASSERT_TRUE(artifacts.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(shot.save(
+        artifacts.filePath(QStringLiteral("FrmNmPrgse-%1.png").arg(data::DriverIdOf(GetParam())))));
 }
 
 TEST_P(FormTest, TheCreateHandlerSetsUpSessionLibraryAndDataModule)
