@@ -61,7 +61,9 @@ void getServerNameNet(rtl::BSTR *pResultado);
 void getServerGuidNet(rtl::BSTR *pResultado);
 
 // Ordinal 11: closes and frees the form, then the process data module, then
-// the library data module. A second unload does nothing.
+// the library data module. A second unload does nothing. During a run (from
+// inside its message pumps) the unload is refused with a message and frees
+// nothing.
 void ZOpUnLoadDll(void);
 
 // Ordinal 12: stores the session (protocol = driver id "SQLite" or "PG",

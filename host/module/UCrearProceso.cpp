@@ -108,6 +108,12 @@ uint32_t CargarModulo(const TArgumentosCarga &pArgumentos)
 
 void DescargarModulo()
 {
+    // A run pumps messages, so a host may ask from inside one; freeing the
+    // form then would pull it from under the run.
+    if (FrmNmPrgse && FrmNmPrgse->ProcesoEnCurso())
+        throw rtl::Exception(
+            QStringLiteral("No se puede descargar el módulo ZNmPrgse mientras el proceso está en "
+                           "curso"));
     if (FrmNmPrgse) {
         FrmNmPrgse->Close();
         delete FrmNmPrgse;

@@ -52,5 +52,6 @@ uint32_t CargarModulo(const TArgumentosCarga &pArgumentos);
 
 // The unload: closes and frees the form, then frees the process data module
 // and the library data module; each reference is cleared, so a second
-// unload does nothing. gSlParams stays.
+// unload does nothing. gSlParams stays. Asked from inside a run's message
+// pumps, it refuses (rtl::Exception) and frees nothing.
 void DescargarModulo();

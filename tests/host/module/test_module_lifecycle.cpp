@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -353,6 +355,47 @@ TEST_F(ModuleLifecycleTest, AnUnloadedModuleCanBeClosed)
     EXPECT_EQ(dlclose(module.handle), 0) << dlerror();
     module.handle = nullptr;
     QCoreApplication::processEvents();
+}
+
+// Runs once, at the first message pump after it is made.
+class AtNextPump : public QObject
+{
+public:
+    explicit AtNextPump(std::function<void()> action) : m_action(std::move(action))
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+TEST_F(ModuleLifecycleTest, AnUnloadDuringARunIsRefused)
+{
+    TFrmFormaProcesos *form = FormOf(Load(SessionOn(db.Params())));
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit *>(QStringLiteral("EdtAnoPres"))->setText(QStringLiteral("2026"));
+    form->findChild<QLineEdit *>(QStringLiteral("EdtSecAnte"))->setText(QStringLiteral("1"));
+    form->findChild<QLineEdit *>(QStringLiteral("EdtNroSecu"))->setText(QStringLiteral("2"));
+    QPointer<QWidget> alive = form;
+    AtNextPump duringTheRun([this] { unload(); });
+    form->BitBtnAcepta->click();
+
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(shown, (QStringList{"No se puede descargar el módulo ZNmPrgse mientras el proceso "
+                                  "está en curso",
+                                  "Proceso Terminado Exitosamente"}));
+    unload();
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(ModuleLifecycleTest, AFailedLoadIsShownAndKeepsWhatItCreated)
