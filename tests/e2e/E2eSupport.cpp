@@ -92,16 +92,20 @@ LoadedModule::LoadedModule(const data::ConnectionParams &params, int company)
     ui::Application().SetTitle(QStringLiteral("Nómina"));
     Sesion().gStCodiUsua = QStringLiteral("PRUEBA");
     Sesion().gInSessionID = 4242;
-    try {
+    // A failed load shows its error and answers 0; nobody may have to
+    // close that box.
+    QString shown;
+    {
+        const ui::ScopedMessageBoxHandler handler([&](const QString &text, const QString &, int) {
+            shown += text + u'\n';
+            return ui::IDOK;
+        });
         m_handle = Module().Load(LoadArgumentsFor(params, company));
-    } catch (...) {
-        Module().Unload();
-        throw;
     }
     m_form = QWidget::find(WId(m_handle));
     if (!m_form) {
         Module().Unload();
-        throw std::runtime_error("the handle is no widget of this process");
+        throw std::runtime_error("the load failed: " + shown.toStdString());
     }
 }
 
