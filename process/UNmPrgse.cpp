@@ -262,4 +262,5 @@ void TFrmNmPrgse::BitBtnErroresClick(QObject *)
 {
     if (m_running)
         return;
+    DtmGnLibre->GenerarRptError(Sesion().gInSessionID, QryGnEmpre, false);
 }

@@ -4,10 +4,15 @@
 #include "tests/process/ProcessFixture.h"
 
 #include "library/UGnLibre.h"
+#include "platform/report/Report.h"
 #include "process/ModuleReferences.h"
 #include "process/UNmPrgse.h"
 #include "progress/Uprogres.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <algorithm>
 
@@ -22,6 +27,29 @@ const QString kFailure = QStringLiteral("Proceso Terminado con Errores. Por Favo
 class RunTest : public ProcessTest
 {
 protected:
+    // The error report goes to a PDF instead of a preview window.
+    QString ReportToPdf()
+    {
+        const QDir folder(
+            QString::fromLocal8Bit(qgetenv("ZNM_TEST_TMP")) + QStringLiteral("/process/") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .replace(u'/', u'_'));
+        EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("errores.pdf"));
+        QFile::remove(path);
+        DtmGnLibre->RptErrores->SetPreviewMode(report::TPreviewMode::ExportPdf);
+        DtmGnLibre->RptErrores->SetPreviewPdfPath(path);
+        return path;
+    }
+    static QString PdfText(const QString &path)
+    {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished());
+        EXPECT_EQ(pdftotext.exitCode(), 0);
+        return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+
     // The tables whose sub-message a pump showed, in order, once each.
     QStringList TablesShown() const
     {
@@ -123,6 +151,18 @@ TEST_P(RunTest, ARefusedTableIsRecordedAndTheRunGoesOn)
     EXPECT_TRUE(BudgetRows(QStringLiteral("NM_PRECR"), 2026, 2).empty());
     EXPECT_EQ(BudgetRows(QStringLiteral("NM_PREIN"), 2026, 2),
               BudgetRows(QStringLiteral("NM_PREIN"), 2026, 1));
+
+    // The errors button shows the run's report under the company's header.
+    const QString pdf = ReportToPdf();
+    form->BitBtnErrores->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << Messages().join(u'\n').toStdString();
+    const QString text = PdfText(pdf);
+    for (const QString &expected :
+         {QStringLiteral("COMPAÑÍA ANDINA DE SERVICIOS S.A."), QStringLiteral("NIT: 900123456-7"),
+          QStringLiteral("Reporte de Errores :"), QStringLiteral("Tabla NM_PRECR bloqueada"),
+          QStringLiteral("ZNmPrgse"), QStringLiteral("Usuario: ADMIN")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
 }
 
 TEST_P(RunTest, AnErrorDuringACallEndsTheLoop)
@@ -194,6 +234,7 @@ TEST_P(RunTest, ClicksOnTheButtonsDuringARunAreIgnored)
     int pumps = 0;
     std::vector<bool> aceptaEnabled, erroresEnabled;
     form->BitBtnErrores->setEnabled(true); // as after an earlier failing run
+    const QString pdf = ReportToPdf();
     onPump = [&] {
         if (!FrmProgress)
             return;
@@ -219,6 +260,7 @@ TEST_P(RunTest, ClicksOnTheButtonsDuringARunAreIgnored)
     EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
     EXPECT_FALSE(form->BitBtnErrores->isEnabled());
     EXPECT_FALSE(form->ProcesoEnCurso());
+    EXPECT_FALSE(QFileInfo::exists(pdf)) << "no report was shown during the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunTest, ::testing::ValuesIn(znmtest::AllEngines()),
