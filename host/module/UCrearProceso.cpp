@@ -7,7 +7,6 @@
 #include "host/session/SessionGlobals.h"
 #include "host/session/StartupParameters.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberReading.h"
 #include "platform/rtl/Strings.h"
