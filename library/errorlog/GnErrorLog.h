@@ -13,10 +13,15 @@ namespace data {
 class TDataSet;
 }
 namespace host {
+class SClientDataSet;
 class SDatabase;
 class SDCOMConnection;
 class SQuery;
 } // namespace host
+namespace report {
+class TDataAlias;
+class TReport;
+} // namespace report
 
 // The process error log of the general library: its start, the recording of
 // errors into GN_DLOGE or the client error list, the batch cache and the
@@ -101,6 +106,23 @@ public:
                              int32_t pInSessionID, const QString &pStCodUsua,
                              const QString &pStCodProg);
 
+    // --- error report (ErrorReport.cpp) --------------------------------------
+    // Shows the error report of a run: the client list, then the run's
+    // GN_DLOGE lines as the application server returns them (provider
+    // "DtsPGnDloge", company gSmCodigoEmpresa, session pInSessionID, every
+    // program), under the header of the company pQryGnEmpre is positioned
+    // on. pQryGnEmpre, open and on the server of the run, lends QryGnDloge
+    // its RemoteServer and must not be null (rtl::Exception). Each call
+    // reads the lines again and prepares the report anew. A failure to read
+    // the lines reaches the caller and nothing is shown. pBoCliente has no
+    // effect.
+    void GenerarRptError(int32_t pInSessionID, host::SClientDataSet *pQryGnEmpre, bool pBoCliente);
+    // The report's value handler: gStCodUsua, gStNomProg (the program code),
+    // gStTituloReporte (gStTituloRpt; "Reporte Errores" when it is exactly
+    // one blank) and gStRptDefinicion; any other name leaves Value as it
+    // came. Names are compared exactly.
+    void RptErroresGetValue(const QString &VarName, rtl::Variant &Value);
+
 private:
     bool gBoCacheLogErrores = false;
 
@@ -125,6 +147,15 @@ public:
     host::SQuery *QryUpdGnDloge = nullptr;
     host::SQuery *QryGnDlogeIns = nullptr;
     host::SQuery *QryInsGnDlogeCache = nullptr; // batch cache, cached updates
+    // The error report: template RptErrores.xml, value handler
+    // RptErroresGetValue, and its aliases by the template's user names.
+    report::TReport *RptErrores = nullptr;
+    report::TDataAlias *frxDtsErrorres = nullptr; // CdsRptErrores
+    report::TDataAlias *frxDtsGnDloge = nullptr;  // QryGnDloge
+    report::TDataAlias *frxDtsGnEmpre = nullptr;  // QryGnEmpre: the caller's, at show time
+    // The run's server log lines (provider "DtsPGnDloge"); its RemoteServer
+    // is the company dataset's, given at show time.
+    host::SClientDataSet *QryGnDloge = nullptr;
 
 protected:
     // Creates the components from their declaration file.
@@ -151,4 +182,14 @@ private:
     void WriteDirect(const QString &entry, bool cut);
     void WriteCached(const QString &entry, bool cut);
     void AppendClientEntry(const QString &text);
+
+    // The error report's components are made while the module is built, by
+    // this member: it is declared after m_self and the component pointers,
+    // so both are set when it runs (ErrorReport.cpp).
+    void CreateReportComponents();
+    struct ReportComponents
+    {
+        explicit ReportComponents(GnErrorLog &log) { log.CreateReportComponents(); }
+    };
+    ReportComponents m_reportComponents{*this};
 };
