@@ -48,7 +48,10 @@ const QString kNoExiste = QStringLiteral("NO EXISTE");
 } // namespace
 
 NmPrgseServer::NmPrgseServer(QString progId, const data::ConnectionParams &params)
-    : m_progId(std::move(progId)), m_connection(params), m_user(params.UserName.left(8))
+    : m_progId(std::move(progId)), m_connection(params),
+      // The audit column is required: a connection without a user (an
+      // SQLite file) writes an empty user, never NULL.
+      m_user(params.UserName.isNull() ? QStringLiteral("") : params.UserName.left(8))
 {
 }
 

@@ -91,6 +91,24 @@ TEST_P(GenerarDatosTest, CopiesEveryTableRowForRowWithFreshAuditColumns)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM NM_PREPA WHERE SEC_PRES = 2")), 1);
 }
 
+TEST_P(GenerarDatosTest, AConnectionWithoutAUserWritesAnEmptyAuditUser)
+{
+    if (GetParam() != data::Engine::SQLite)
+        GTEST_SKIP() << "a PostgreSQL connection always has a user";
+    data::ConnectionParams anonymous = Params();
+    anonymous.UserName = QString();
+    const auto server = appserver::CreateServer(appserver::kNmPrgseProgId, anonymous);
+    Variant output;
+    QString text;
+    const Variant params(QList<Variant>{Variant(QStringLiteral("NM_PREPA")), Variant(int32_t(1)),
+                                        Variant(int16_t(2026)), Variant(int32_t(1)),
+                                        Variant(int32_t(2))});
+    ASSERT_EQ(server->ExecRemoteFunction(QStringLiteral("GenerarDatos"), params, output, text), 0)
+        << text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ACT_USUA FROM NM_PREPA WHERE SEC_PRES = 2")),
+              QList<QVariantList>{{QVariant(QStringLiteral(""))}});
+}
+
 TEST_P(GenerarDatosTest, RefusesASecondCopyAndLeavesTheFirst)
 {
     ASSERT_EQ(Generate(QStringLiteral("NM_PREPA"), 1, 2026, 1, 2).Result, 0);
