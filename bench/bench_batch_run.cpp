@@ -4,10 +4,11 @@
 // statements that copy the same rows, run directly on a connection of the
 // same database in the same program. On SQLite and on PostgreSQL.
 //
-// BM_BatchRun_<engine> pairs with BM_BatchRun_<engine>_Baseline for
-// bench/ratios.py (CPU time of this process). Since PostgreSQL does its
-// work in its own server process, the wall-clock times and their ratio,
-// which are what a user waits for, are printed on standard error at the end.
+// BM_BatchRun_SQLite pairs with BM_BatchRun_SQLite_Baseline for
+// bench/ratios.py (CPU time of this process, which is all the work on
+// SQLite). Since PostgreSQL does its work in its own server process, the
+// wall-clock times of both engines and their ratios, which are what a user
+// waits for, are printed on standard error at the end.
 //
 // PostgreSQL: the server named by ZNM_PG_HOST, ZNM_PG_PORT and ZNM_PG_USER,
 // or else a throwaway cluster started for the run by
@@ -381,16 +382,18 @@ void Baseline(benchmark::State &state, data::Engine engine, const char *name)
     });
 }
 
+// SQLite works in this process, so its CPU time is its wall time: the pair
+// keeps the plain names that bench/ratios.py pairs. PostgreSQL works in its
+// server, so its pair is timed by the wall clock over a fixed number of
+// runs (Google Benchmark would otherwise count this process's few
+// milliseconds of CPU and run it hundreds of times); those names carry
+// Google Benchmark's suffixes and their ratio is the wall-clock table.
 BENCHMARK_CAPTURE(BatchRun, SQLite, data::Engine::SQLite, "SQLite")
     ->Name("BM_BatchRun_SQLite")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Baseline, SQLite, data::Engine::SQLite, "SQLite_Baseline")
     ->Name("BM_BatchRun_SQLite_Baseline")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BatchRun, PG, data::Engine::PG, "PG")
     ->Name("BM_BatchRun_PG")
     ->Unit(benchmark::kMillisecond)
