@@ -140,7 +140,9 @@ TEST_P(HostBatch, RunWithErrorsWritesTheReport)
     EXPECT_TRUE(o.Err.contains(QStringLiteral("] 0/9"))) << o.Err.toStdString();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << o.Err.toStdString();
     const QString text = e2e::PdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("No existe el secuencial 77"))) << text.toStdString();
+    // One line per refused table.
+    EXPECT_EQ(text.count(QStringLiteral("No existe el secuencial 77 del presupuesto 2026")), 9)
+        << text.toStdString();
 }
 
 TEST_P(HostBatch, RefusedInputAndUsage)
