@@ -54,7 +54,6 @@ void GnErrorLog::GenerarRptError(int32_t pInSessionID, host::SClientDataSet *pQr
         throw rtl::Exception(
             QStringLiteral("GenerarRptError: falta el conjunto de datos de la empresa"));
 
-    frxDtsErrorres->SetDataSet(CdsRptErrores);
     frxDtsGnEmpre->SetDataSet(pQryGnEmpre);
     QryGnDloge->SetRemoteServer(pQryGnEmpre->RemoteServer());
 

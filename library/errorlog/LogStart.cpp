@@ -1,6 +1,7 @@
 #include "library/ComponentDeclarations.h"
 #include "library/UGnLibre.h"
 #include "library/errorlog/LogStatements.h"
+#include "platform/report/DataAlias.h"
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
@@ -47,6 +48,8 @@ GnErrorLog::GnErrorLog(TDtmGnLibre &self) : m_self(self)
     QryUpdGnDloge = FindComponent<host::SQuery>(owner, QStringLiteral("QryUpdGnDloge"));
     QryGnDlogeIns = FindComponent<host::SQuery>(owner, QStringLiteral("QryGnDlogeIns"));
     QryInsGnDlogeCache = FindComponent<host::SQuery>(owner, QStringLiteral("QryInsGnDlogeCache"));
+    // The report's components are built before the log's (see GnErrorLog.h).
+    frxDtsErrorres->SetDataSet(CdsRptErrores);
 }
 
 GnErrorLog::~GnErrorLog()
