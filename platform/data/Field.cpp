@@ -116,8 +116,15 @@ Variant TField::Convert(const Variant &value) const
     case ftCurrency:
     case ftFMTBcd:
         return Variant(value.ToDouble());
-    case ftSingle:
-        return Variant(float(value.ToDouble()));
+    case ftSingle: {
+        // A double beyond the single range has no single to become.
+        const double d = value.ToDouble();
+        if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+            throw rtl::EDatabaseError(QStringLiteral("'%1' no es un valor válido para el campo "
+                                                     "'%2'")
+                                          .arg(value.ToString(), m_fieldName));
+        return Variant(float(d));
+    }
     case ftBCD: {
         if (value.Type() == rtl::VarType::Currency)
             return value;

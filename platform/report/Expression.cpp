@@ -206,9 +206,24 @@ private:
         }
     }
 
+    // Each nested operator or parenthesis goes one level deeper; a bound
+    // keeps a hostile condition from exhausting the stack.
+    static constexpr int MaxNesting = 200;
+    struct Nesting
+    {
+        explicit Nesting(ConditionParser &p) : parser(p)
+        {
+            if (++parser.m_depth > MaxNesting)
+                parser.Fail(QStringLiteral("anidamiento de más de %1 niveles").arg(MaxNesting));
+        }
+        ~Nesting() { --parser.m_depth; }
+        ConditionParser &parser;
+    };
+
     void ParseNot()
     {
         if (m_token == Tok::Not) {
+            const Nesting deeper(*this);
             Next();
             ParseNot();
             Emit(Op::Not);
@@ -272,6 +287,7 @@ private:
 
     void ParseUnary()
     {
+        const Nesting deeper(*this);
         if (m_token == Tok::Minus) {
             Next();
             ParseUnary();
@@ -301,6 +317,7 @@ private:
 
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     qsizetype m_tokenStart = 0;
     Tok m_token = Tok::End;
     QString m_tokenText;

@@ -276,6 +276,7 @@ TEST(DataSetFields, ValuesTakeTheFieldsType)
     TField *bcd = ds.AddField(QStringLiteral("BC"), ftBCD);
     TField *flag = ds.AddField(QStringLiteral("BO"), ftBoolean);
     TField *num = ds.AddField(QStringLiteral("IN"), ftInteger);
+    TField *single = ds.AddField(QStringLiteral("SG"), ftSingle);
     ds.CreateDataSet();
     ds.Append();
 
@@ -294,6 +295,10 @@ TEST(DataSetFields, ValuesTakeTheFieldsType)
     EXPECT_EQ(date->AsDateTime(), 45000.0);
     time->SetAsDateTime(45000.75);
     EXPECT_EQ(time->AsDateTime(), 0.75);
+
+    single->SetValue(1.5);
+    EXPECT_EQ(single->Value().Type(), rtl::VarType::Single);
+    EXPECT_THROW(single->SetValue(1e300), rtl::EDatabaseError); // beyond the single range
 
     bcd->SetAsFloat(2.71828);
     EXPECT_EQ(bcd->Value().Type(), rtl::VarType::Currency);

@@ -59,6 +59,18 @@ TEST(ReportCondition, RefusesBadSyntaxNamingTheCondition)
     }
 }
 
+TEST(ReportCondition, DeepNestingIsRefusedNotOverflowingTheStack)
+{
+    EXPECT_TRUE(TCondition::Compile(QString(100, u'(') + QStringLiteral("<LINE> MOD 2") +
+                                    QString(100, u')') + QStringLiteral("<>0"))
+                    .Evaluate(1));
+    for (const QString &deep : {QString(100000, u'(') + QStringLiteral("1"),
+                                QString(100000, u'-') + QStringLiteral("1 = 1"),
+                                QStringLiteral("NOT ").repeated(100000) + QStringLiteral("1")}) {
+        EXPECT_THROW(TCondition::Compile(deep), EReportError);
+    }
+}
+
 TEST(ReportCondition, DivisionByZeroIsAnErrorWhenItHappens)
 {
     const TCondition c = TCondition::Compile(QStringLiteral("10 MOD (<LINE> - 1) = 0"));
