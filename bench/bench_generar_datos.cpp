@@ -13,7 +13,7 @@
 // time: the measure for SQLite, which works inside the process, but on
 // PostgreSQL nearly all the work is the server's. The wall time per copy is
 // the JSON's real_time, the rows/s counter, and the summary this program
-// prints to stderr at the end with the ratio of the two.
+// prints to stderr at the end: median and mean per copy and their ratios.
 //
 // PostgreSQL runs on the server named by ZNM_PG_HOST, ZNM_PG_PORT and
 // ZNM_PG_USER, else on the one that <build>/pg/cluster.env describes (the
@@ -34,12 +34,15 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -221,8 +224,7 @@ public:
         data::ExecChecked(q, kOperation);
     }
 
-    // Removes a target sequence again, rows and header, and leaves the
-    // table as compact as before the copy.
+    // Removes a target sequence again, rows and header.
     void RemoveSequence(int32_t sequence)
     {
         for (const char *table : {"NM_PREIN", "NM_PREPA"}) {
@@ -237,8 +239,12 @@ public:
             q.bindValue(QStringLiteral(":SEC_PRES"), sequence);
             data::ExecChecked(q, kOperation);
         }
-        if (m_engine == data::Engine::PG)
+        // PostgreSQL: the dead rows go and the deletion's dirty pages are
+        // written now, not by the next copy.
+        if (m_engine == data::Engine::PG) {
             Exec(*m_connection, QStringLiteral("VACUUM ANALYZE NM_PREIN"));
+            Exec(*m_connection, QStringLiteral("CHECKPOINT"));
+        }
     }
 
 private:
@@ -379,12 +385,22 @@ private:
     QSqlQuery m_insert;
 };
 
-// Wall time of the timed copies of the last run of each benchmark, for the
-// summary.
+// Wall time of each timed copy of the last run of each benchmark, for the
+// summary. The median is there because on a shared machine a single copy
+// now and then takes half as long again, in either mode, and moves the mean.
 struct WallTime
 {
-    double Seconds = 0;
-    int Copies = 0;
+    std::vector<double> Seconds;
+
+    double Total() const { return std::accumulate(Seconds.begin(), Seconds.end(), 0.0); }
+    double Mean() const { return Total() / double(Seconds.size()); }
+    double Median() const
+    {
+        std::vector<double> s = Seconds;
+        std::sort(s.begin(), s.end());
+        const std::size_t n = s.size();
+        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
 };
 std::map<std::string, WallTime> g_wall;
 
@@ -421,9 +437,8 @@ void TimedCopies(benchmark::State &state, BenchDatabase &db, Copier &copier, Wal
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             const int64_t rows = copier.Copy(target);
-            wall.Seconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ++wall.Copies;
+            wall.Seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (rows != kRows) {
                 state.SkipWithError("a copy did not write the 1,000,000 rows");
                 break;
@@ -451,8 +466,8 @@ void BM_Copy(benchmark::State &state, const std::string &name, data::Engine engi
     }
     // Over wall time: Google Benchmark's own rates divide by this process's CPU time,
     // which leaves out the PostgreSQL server's work.
-    if (wall.Seconds > 0)
-        state.counters["rows/s"] = double(kRows) * wall.Copies / wall.Seconds;
+    if (!wall.Seconds.empty())
+        state.counters["rows/s"] = double(kRows) * double(wall.Seconds.size()) / wall.Total();
 }
 
 void Register(data::Engine engine, const char *engineName)
@@ -467,17 +482,21 @@ void Register(data::Engine engine, const char *engineName)
 
 void PrintWallTimes()
 {
-    std::fprintf(stderr, "wall time per copy of %d rows (GenerarDatos / INSERT ... SELECT):\n",
+    std::fprintf(stderr, "wall time per copy of %d rows: GenerarDatos, INSERT ... SELECT, ratio\n",
                  kRows);
     for (const char *engine : {"SQLite", "PG"}) {
         const std::string op = std::string("BM_GenerarDatos_NM_PREIN_") + engine;
         const auto a = g_wall.find(op), b = g_wall.find(op + "_Baseline");
-        if (a == g_wall.end() || b == g_wall.end() || !a->second.Copies || !b->second.Copies)
+        if (a == g_wall.end() || b == g_wall.end() || a->second.Seconds.empty() ||
+            b->second.Seconds.empty())
             continue;
-        const double server = 1000 * a->second.Seconds / a->second.Copies;
-        const double plain = 1000 * b->second.Seconds / b->second.Copies;
-        std::fprintf(stderr, "  %-6s %9.1f ms  %9.1f ms  ratio %.2f  (%d and %d copies)\n", engine,
-                     server, plain, server / plain, a->second.Copies, b->second.Copies);
+        const WallTime &server = a->second, &plain = b->second;
+        std::fprintf(stderr,
+                     "  %-6s median %7.1f ms %7.1f ms %5.2f   mean %7.1f ms %7.1f ms %5.2f   "
+                     "(%zu and %zu copies)\n",
+                     engine, 1000 * server.Median(), 1000 * plain.Median(),
+                     server.Median() / plain.Median(), 1000 * server.Mean(), 1000 * plain.Mean(),
+                     server.Mean() / plain.Mean(), server.Seconds.size(), plain.Seconds.size());
     }
 }
 
