@@ -1,6 +1,7 @@
 #include "host/data/SQuery.h"
 
 #include "host/data/SqlValues.h"
+#include "platform/data/SqlValues.h"
 #include "platform/rtl/Exception.h"
 
 #include <QRegularExpression>
@@ -215,7 +216,7 @@ void SQuery::InternalOpen()
         std::vector<rtl::Variant> values;
         values.reserve(columnOf.size());
         for (TField *f : Fields())
-            values.push_back(FromSqlValue(row[columnOf[f->Index()]], f->DataType()));
+            values.push_back(data::FromSqlValue(row[columnOf[f->Index()]], f->DataType()));
         AppendLoadedRecord(std::move(values));
     }
 }
@@ -372,7 +373,8 @@ void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
     if (!returned.isEmpty() && query.next()) {
         for (int i = 0; i < returned.size(); ++i) {
             TField *f = returned[i];
-            update.Values[f->Index()] = f->Convert(FromSqlValue(query.value(i), f->DataType()));
+            update.Values[f->Index()] =
+                f->Convert(data::FromSqlValue(query.value(i), f->DataType()));
         }
     }
 }

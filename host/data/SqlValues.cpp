@@ -1,14 +1,11 @@
 #include "host/data/SqlValues.h"
 
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exception.h"
+#include "platform/data/SqlValues.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <cmath>
 #include <limits>
 #include <sqlite3.h>
 
@@ -16,123 +13,8 @@ namespace host {
 
 using data::TFieldType;
 using rtl::Variant;
-using rtl::VarType;
 
 namespace {
-
-QString Pad(int value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
-
-QString DateText(rtl::TDateTime v)
-{
-    const rtl::DecodedDateTime d = rtl::DecodeDateTime(v);
-    return QStringLiteral("%1-%2-%3").arg(Pad(d.year, 4), Pad(d.month, 2), Pad(d.day, 2));
-}
-
-QString TimeText(rtl::TDateTime v)
-{
-    const rtl::DecodedDateTime d = rtl::DecodeDateTime(v);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(Pad(d.hour, 2), Pad(d.minute, 2), Pad(d.second, 2), Pad(d.msec, 3));
-}
-
-QString DateTimeText(rtl::TDateTime v)
-{
-    return DateText(v) + QLatin1Char('T') + TimeText(v);
-}
-
-QVariant ByKind(const Variant &v)
-{
-    switch (v.Type()) {
-    case VarType::Empty:
-    case VarType::Null:
-        return QVariant();
-    case VarType::Int8:
-    case VarType::Int16:
-    case VarType::Int32:
-        return QVariant(int(v.RawInt()));
-    case VarType::Int64:
-        return QVariant(qlonglong(v.RawInt()));
-    case VarType::UInt8:
-    case VarType::UInt16:
-        return QVariant(int(v.RawUInt()));
-    case VarType::UInt32:
-    case VarType::UInt64:
-        return QVariant(qlonglong(v.RawUInt()));
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Currency:
-        return QVariant(v.ToDouble());
-    case VarType::Date:
-        return QVariant(DateTimeText(v.RawDouble()));
-    case VarType::Boolean:
-        return QVariant(v.RawInt() != 0);
-    case VarType::String:
-        return QVariant(v.RawString());
-    case VarType::Array:
-        break;
-    }
-    throw rtl::EDatabaseError(
-        QStringLiteral("Un arreglo no se puede enviar como valor de un parámetro"));
-}
-
-// "2024-03-05", "2024-03-05 10:20:30", "2024-03-05T10:20:30.125", "10:20:30".
-bool ParseDateTimeText(const QString &text, rtl::TDateTime &out)
-{
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2}))?(?:[ T]?(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(4) == 0))
-        return false;
-    rtl::TDateTime date = 0;
-    rtl::TDateTime time = 0;
-    if (m.capturedLength(1) > 0 && !rtl::TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(),
-                                                       m.captured(3).toInt(), date))
-        return false;
-    if (m.capturedLength(4) > 0) {
-        const QString frac = (m.captured(7) + QStringLiteral("000")).left(3);
-        if (!rtl::TryEncodeTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                                frac.toInt(), time))
-            return false;
-    }
-    out = rtl::ComposeDateTime(date, time);
-    return true;
-}
-
-Variant DateFromSql(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        const QDate d = dt.date();
-        const QTime t = dt.time();
-        return Variant::FromDate(
-            rtl::ComposeDateTime(rtl::EncodeDate(d.year(), d.month(), d.day()),
-                                 rtl::EncodeTime(t.hour(), t.minute(), t.second(), t.msec())));
-    }
-    case QMetaType::QDate: {
-        const QDate d = value.toDate();
-        return Variant::FromDate(rtl::EncodeDate(d.year(), d.month(), d.day()));
-    }
-    case QMetaType::QTime: {
-        const QTime t = value.toTime();
-        return Variant::FromDate(rtl::EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return Variant::FromDate(value.toDouble());
-    default:
-        break;
-    }
-    rtl::TDateTime v = 0;
-    if (!ParseDateTimeText(value.toString(), v))
-        throw rtl::EDatabaseError(
-            QStringLiteral("'%1' no es una fecha válida").arg(value.toString()));
-    return Variant::FromDate(v);
-}
 
 TFieldType PgType(int oid, int length, int &size)
 {
@@ -209,12 +91,12 @@ QVariant ToSqlValue(const Variant &value, TFieldType declared)
     case data::ftBoolean:
         return QVariant(value.ToBool());
     case data::ftDate:
-        return QVariant(DateText(value.ToDate()));
+        return QVariant(data::SqlDateText(value.ToDate()));
     case data::ftTime:
-        return QVariant(TimeText(value.ToDate()));
+        return QVariant(data::SqlTimeText(value.ToDate()));
     case data::ftDateTime:
     case data::ftTimeStamp:
-        return QVariant(DateTimeText(value.ToDate()));
+        return QVariant(data::SqlDateTimeText(value.ToDate()));
     case data::ftString:
     case data::ftFixedChar:
     case data::ftWideString:
@@ -226,60 +108,7 @@ QVariant ToSqlValue(const Variant &value, TFieldType declared)
     case data::ftUnknown:
         break;
     }
-    return ByKind(value);
-}
-
-Variant FromSqlValue(const QVariant &value, TFieldType type)
-{
-    if (value.isNull())
-        return Variant::Null();
-    switch (type) {
-    case data::ftSmallint:
-    case data::ftInteger:
-    case data::ftWord:
-    case data::ftShortint:
-    case data::ftByte:
-    case data::ftAutoInc:
-    case data::ftLargeint:
-    case data::ftLongWord:
-        return Variant(static_cast<long long>(value.toLongLong()));
-    case data::ftFloat:
-    case data::ftCurrency:
-    case data::ftBCD:
-    case data::ftSingle:
-    case data::ftFMTBcd:
-        return Variant(value.toDouble());
-    case data::ftBoolean:
-        return Variant(value.toBool());
-    case data::ftDate:
-    case data::ftTime:
-    case data::ftDateTime:
-    case data::ftTimeStamp:
-        return DateFromSql(value);
-    case data::ftBlob:
-        return Variant(QString::fromLatin1(value.toByteArray()));
-    case data::ftString:
-    case data::ftFixedChar:
-    case data::ftWideString:
-    case data::ftMemo:
-    case data::ftWideMemo:
-        return Variant(value.toString());
-    case data::ftUnknown:
-        break;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return Variant(static_cast<long long>(value.toLongLong()));
-    case QMetaType::Double:
-        return Variant(value.toDouble());
-    case QMetaType::Bool:
-        return Variant(value.toBool());
-    case QMetaType::QByteArray:
-        return Variant(QString::fromLatin1(value.toByteArray()));
-    default:
-        return Variant(value.toString());
-    }
+    return data::ToSqlValue(value, data::IntegerBinding::Narrow);
 }
 
 TFieldType SqliteDeclaredType(const QString &declared, int &size)

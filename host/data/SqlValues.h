@@ -11,25 +11,16 @@
 
 namespace host {
 
-// Values cross between the runtime's variants and Qt SQL here, in one
-// place for both engines.
-//
-// Date-times travel as ISO text without a zone, "yyyy-MM-ddTHH:mm:ss.zzz"
-// (dates "yyyy-MM-dd", times "HH:mm:ss.zzz"), the form the application
-// server writes too: SQLite keeps them as such texts, which sort and compare
-// in time order, and PostgreSQL reads the literal as the column's type, so
-// no time-zone conversion ever touches a value. Blobs are texts holding one
-// byte per character.
+// The host's side of the values that cross to Qt SQL: binding by declared
+// type and the description of result columns. The value rules themselves
+// (date-time texts, blobs, fetched values) live in
+// platform/data/SqlValues.h, shared with the application server.
 
-// The value to bind for a parameter or field of the given declared type;
-// ftUnknown binds by the variant's own kind. Null and empty bind as NULL.
+// The value to bind for a parameter or field of the given declared type,
+// in the forms of platform/data/SqlValues.h; ftUnknown binds by the
+// variant's own kind with integers narrow (data::ToSqlValue). Null and
+// empty bind as NULL; blobs bind their Latin-1 bytes.
 QVariant ToSqlValue(const rtl::Variant &value, data::TFieldType declared);
-
-// A fetched value as a variant of the field's type family (the field then
-// converts it exactly). Date texts in the form above, with 'T' or a blank
-// between date and time and with or without milliseconds, read as
-// date-times; any other text for a date field raises rtl::EDatabaseError.
-rtl::Variant FromSqlValue(const QVariant &value, data::TFieldType type);
 
 // A column of a result, typed from the engine's description of it.
 struct ColumnInfo

@@ -1,7 +1,7 @@
 #include "platform/appserver/DemoData.h"
 
 #include "platform/appserver/DemoInsert.h"
-#include "platform/appserver/SqlValues.h"
+#include "platform/data/SqlValues.h"
 
 #include <QSqlError>
 #include <algorithm>
@@ -199,12 +199,12 @@ QVariant Percent(double value)
 
 QVariant Stamp()
 {
-    return QVariant(SqlDateTimeText(DemoStamp()));
+    return QVariant(data::SqlDateTimeText(DemoStamp()));
 }
 
 QVariant Day(int year, int month, int day)
 {
-    return QVariant(SqlDateTimeText(QDateTime(QDate(year, month, day), QTime(0, 0))));
+    return QVariant(data::SqlDateTimeText(QDateTime(QDate(year, month, day), QTime(0, 0))));
 }
 
 QStringList Columns(std::initializer_list<const char *> own)

@@ -1,6 +1,6 @@
 #include "platform/appserver/DemoData.h"
 #include "platform/appserver/DemoInsert.h"
-#include "platform/appserver/SqlValues.h"
+#include "platform/data/SqlValues.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -121,7 +121,7 @@ QVariant Text(const char *utf8)
 
 QVariant Stamp()
 {
-    return QVariant(SqlDateTimeText(DemoStamp()));
+    return QVariant(data::SqlDateTimeText(DemoStamp()));
 }
 
 const Company &CompanyOf(int16_t code)

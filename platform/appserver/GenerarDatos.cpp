@@ -3,7 +3,7 @@
 
 #include "platform/appserver/Catalog.h"
 #include "platform/appserver/ServerImpl.h"
-#include "platform/appserver/SqlValues.h"
+#include "platform/data/SqlValues.h"
 
 #include <QSqlQuery>
 #include <limits>
@@ -150,7 +150,8 @@ int32_t NmPrgseServer::GenerarDatos(const Variant &params, Variant &output, QStr
         QSqlQuery copy =
             data::PrepareChecked(db, CopyStatement(m_connection.GetEngine(), *r.Table), operation);
         copy.bindValue(QStringLiteral(":ACT_USUA"), m_user);
-        copy.bindValue(QStringLiteral(":ACT_HORA"), SqlDateTimeText(QDateTime::currentDateTime()));
+        copy.bindValue(QStringLiteral(":ACT_HORA"),
+                       data::SqlDateTimeText(QDateTime::currentDateTime()));
         copy.bindValue(QStringLiteral(":SEC_NUEVO"), r.New);
         copy.bindValue(QStringLiteral(":COD_EMPR"), r.Company);
         copy.bindValue(QStringLiteral(":ANO_PRES"), r.Year);

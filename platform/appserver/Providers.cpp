@@ -203,7 +203,7 @@ void NmPrgseServer::ProviderGetData(const QString &provider, const QString &comm
         std::vector<rtl::Variant> row;
         row.reserve(size_t(sourceOf.size()));
         for (int source : std::as_const(sourceOf))
-            row.push_back(FromSqlValue(query.value(source), columns[source]->Type));
+            row.push_back(ColumnValue(query.value(source), columns[source]->Type));
         into.AppendLoadedRecord(std::move(row));
     }
 }

@@ -3,31 +3,26 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/Variant.h"
 
-#include <QDateTime>
-#include <QString>
 #include <QVariant>
 
 namespace appserver {
 
-// Values between the server's statements and its clients.
-//
-// Date-times travel to the database as ISO texts without a zone
-// ("2026-01-05T10:00:00.000"): the form Qt writes into SQLite, and a
-// literal PostgreSQL reads as a timestamp without any zone conversion.
+// Values between the server's statements and its clients. The forms are
+// those of platform/data/SqlValues.h; what is here are the server's own
+// rules where they differ from the shared ones.
 
-QString SqlDateTimeText(const QDateTime &value);
-QDateTime ToQDateTime(rtl::TDateTime value);
-rtl::TDateTime FromQDateTime(const QDateTime &value);
-
-// A client's value as a bound statement value: integers, doubles, texts,
-// Booleans as they are; dates as the ISO text above; empty and null as
-// NULL. An array cannot be bound (rtl::EVariantError).
+// A client's value as a bound statement value: integers as 64-bit values
+// (unsigned kinds unsigned), doubles, texts, Booleans as they are; dates as
+// the ISO text of a local QDateTime; empty and null as NULL. An array
+// cannot be bound (rtl::EVariantError).
 QVariant ToSqlValue(const rtl::Variant &value);
 
 // A column value read from the database as a client field of `type`
-// receives it. NULL gives Null; date-times come as QDateTime (PostgreSQL)
-// or as ISO text (SQLite); blobs become a text of one character per byte
-// (Latin-1), as the platform's blob fields hold them.
-rtl::Variant FromSqlValue(const QVariant &value, data::TFieldType type);
+// receives it. NULL gives Null; small and plain integers come in their own
+// width (16 and 32 bits); date-times come as QDateTime or QDate
+// (PostgreSQL) or as ISO text (SQLite), read as Qt reads ISO dates; the
+// other types as data::FromSqlValue gives them (blobs as a text of one
+// character per byte, as the platform's blob fields hold them).
+rtl::Variant ColumnValue(const QVariant &value, data::TFieldType type);
 
 } // namespace appserver
