@@ -42,6 +42,7 @@
 #include <numeric>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -416,7 +417,8 @@ BenchDatabase &DatabaseOf(data::Engine engine)
         db = std::make_unique<BenchDatabase>(engine, g_pg.get());
     return *db;
 }
-int32_t g_nextTarget = kSource + 1;
+
+int32_t g_nextTarget = kSource + 1; // every copy, in every benchmark, gets a sequence of its own
 
 // Copies to fresh targets; the timed part of each iteration is the copy
 // alone. Rows of the last target are removed when the run ends.
@@ -464,8 +466,8 @@ void BM_Copy(benchmark::State &state, const std::string &name, data::Engine engi
         state.SkipWithError(e.what());
         return;
     }
-    // Over wall time: Google Benchmark's own rates divide by this process's CPU time,
-    // which leaves out the PostgreSQL server's work.
+    // Over wall time: Google Benchmark's own rates divide by this process's
+    // CPU time, which leaves out the PostgreSQL server's work.
     if (!wall.Seconds.empty())
         state.counters["rows/s"] = double(kRows) * double(wall.Seconds.size()) / wall.Total();
 }
@@ -482,8 +484,7 @@ void Register(data::Engine engine, const char *engineName)
 
 void PrintWallTimes()
 {
-    std::fprintf(stderr, "wall time per copy of %d rows: GenerarDatos, INSERT ... SELECT, ratio\n",
-                 kRows);
+    bool header = false;
     for (const char *engine : {"SQLite", "PG"}) {
         const std::string op = std::string("BM_GenerarDatos_NM_PREIN_") + engine;
         const auto a = g_wall.find(op), b = g_wall.find(op + "_Baseline");
@@ -491,6 +492,10 @@ void PrintWallTimes()
             b->second.Seconds.empty())
             continue;
         const WallTime &server = a->second, &plain = b->second;
+        if (!std::exchange(header, true))
+            std::fprintf(stderr,
+                         "wall time per copy of %d rows: GenerarDatos, INSERT ... SELECT, ratio\n",
+                         kRows);
         std::fprintf(stderr,
                      "  %-6s median %7.1f ms %7.1f ms %5.2f   mean %7.1f ms %7.1f ms %5.2f   "
                      "(%zu and %zu copies)\n",
