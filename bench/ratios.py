@@ -2,12 +2,17 @@
 """Prints each benchmarked operation beside its plain C++ baseline.
 
 Reads a Google Benchmark JSON file. A benchmark BM_X is paired with
-BM_X_Baseline; the table shows the CPU time per operation of both in
-nanoseconds and their ratio. Operations more than 1.5 times slower than
-their baseline are marked.
+BM_X_Baseline, the suffixes Google Benchmark adds to run names
+("/iterations:5", "/real_time", ...) aside; the table shows the time per
+operation of both in nanoseconds and their ratio. The time is the CPU time
+of the process, or the wall time for benchmarks that ask for it
+(UseRealTime, UseManualTime): work done by a database server in another
+process shows only there. Operations more than 1.5 times slower than their
+baseline are marked.
 """
 
 import json
+import re
 import sys
 
 LIMIT = 1.5
@@ -15,8 +20,12 @@ SUFFIX = "_Baseline"
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def per_op_ns(entry):
-    return entry["cpu_time"] * TO_NS[entry.get("time_unit", "ns")]
+RUN_SUFFIXES = re.compile(r"(/(iterations|repeats|threads|min_time):[^/]*|/real_time|/manual_time)+$")
+
+
+def per_op_ns(entry, name):
+    wall = "/real_time" in name or "/manual_time" in name
+    return entry["real_time" if wall else "cpu_time"] * TO_NS[entry.get("time_unit", "ns")]
 
 
 def load(path):
@@ -31,9 +40,10 @@ def load(path):
             name = entry["run_name"]
         else:
             name = entry.get("run_name", entry["name"])
-            if name in times:
-                continue
-        times[name] = per_op_ns(entry)
+        key = RUN_SUFFIXES.sub("", name)
+        if entry.get("run_type") != "aggregate" and key in times:
+            continue
+        times[key] = per_op_ns(entry, name)
     return times
 
 
