@@ -12,8 +12,10 @@ QVariant ToSqlValue(const Variant &value)
 {
     switch (value.Type()) {
     case VarType::Date:
-        // Written as the server writes its own stamps, from a local QDateTime.
-        return QVariant(data::SqlDateTimeText(data::ToQDateTime(value.RawDouble())));
+        // A date-time is a wall-clock reading without a zone: written as it
+        // stands, never through a local QDateTime, which has no value for
+        // the hour that a change to daylight saving skips.
+        return QVariant(data::SqlDateTimeText(value.RawDouble()));
     case VarType::Array:
         throw rtl::EVariantError(
             QStringLiteral("Un arreglo no puede ser el valor de un parámetro"));
