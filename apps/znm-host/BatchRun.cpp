@@ -1,5 +1,7 @@
 #include "apps/znm-host/BatchRun.h"
 
+#include "apps/znm-host/ScopedEnv.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 
@@ -24,32 +26,6 @@ template <class T> T &Child(QWidget &form, const char *name)
                                  .arg(form.objectName(), QLatin1String(name)));
     return *child;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QString &value) : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_old = qgetenv(name);
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -145,7 +121,8 @@ BatchStatus BatchRun::Run(const BatchInput &input)
                                                 "proceso con errores"));
         // The file is written anew, so that its presence afterwards tells.
         QFile::remove(input.ReportFile);
-        const ScopedEnv pdf("ZNM_REPORT_PDF", QFileInfo(input.ReportFile).absoluteFilePath());
+        const znmhost::ScopedEnv pdf("ZNM_REPORT_PDF",
+                                     QFileInfo(input.ReportFile).absoluteFilePath());
         errors.click();
         if (!QFileInfo::exists(input.ReportFile))
             throw rtl::Exception(

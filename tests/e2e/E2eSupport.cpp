@@ -1,5 +1,7 @@
 #include "tests/e2e/E2eSupport.h"
 
+#include "apps/znm-host/ScopedEnv.h"
+
 #include "host/session/SessionGlobals.h"
 #include "platform/appserver/Catalog.h"
 #include "platform/ui/Application.h"
@@ -28,32 +30,6 @@ QString TestTmp()
     QDir().mkpath(dir);
     return dir;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QString &value) : m_name(name)
-    {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_old = qgetenv(name);
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -161,7 +137,7 @@ QList<Message> LoadedModule::ReportToPdf(const QString &path)
             return ui::detail::DefaultButtonResult(flags);
         });
     QFile::remove(path);
-    const ScopedEnv pdf("ZNM_REPORT_PDF", path);
+    const znmhost::ScopedEnv pdf("ZNM_REPORT_PDF", path);
     Child<QAbstractButton>("BitBtnErrores").click();
     return shown;
 }
