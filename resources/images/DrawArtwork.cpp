@@ -11,48 +11,25 @@
 #include <QPainterPath>
 #include <cstdio>
 
-namespace {
+#include "Emblem.h"
 
-QFont ArtworkFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
+namespace {
 
 // A round emblem with three rising bars, then the suite's subject in words.
 QImage DrawLogo()
 {
-    QImage image(138, 48, QImage::Format_RGB32);
-    image.fill(QColor(0xff, 0xff, 0xff));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 1));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 137, 47), 5, 5);
-
-    QLinearGradient disc(QPointF(6, 6), QPointF(42, 42));
-    disc.setColorAt(0, QColor(0x3d, 0x7f, 0xd1));
-    disc.setColorAt(1, QColor(0x1f, 0x4e, 0x8c));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(disc);
-    painter.drawEllipse(QRectF(6, 6, 36, 36));
-
-    painter.setBrush(QColor(0xff, 0xff, 0xff));
-    const qreal heights[] = {8, 14, 20};
-    for (int i = 0; i < 3; ++i)
-        painter.drawRect(QRectF(14 + i * 7.5, 33 - heights[i], 5, heights[i]));
-
-    painter.setPen(QColor(0x1f, 0x4e, 0x8c));
-    painter.setFont(ArtworkFont(17, true));
-    painter.drawText(QRectF(48, 6, 88, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8("Nómina"));
-    painter.setPen(QColor(0x55, 0x5f, 0x6d));
-    painter.setFont(ArtworkFont(11, false));
-    painter.drawText(QRectF(49, 27, 88, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Procesos"));
-    return image;
+    return artwork::DrawEmblem({QSize(138, 48),
+                                5,
+                                QRectF(6, 6, 36, 36),
+                                14,
+                                7.5,
+                                5,
+                                33,
+                                {8, 14, 20},
+                                17,
+                                QRectF(48, 6, 88, 22),
+                                QRectF(49, 27, 88, 14)},
+                               QStringLiteral("Procesos"));
 }
 
 void DrawCancelMark(QPainter &painter, qreal left, const QColor &disc, const QColor &cross)

@@ -16,49 +16,26 @@
 #include <functional>
 #include <map>
 
-namespace {
+#include "Emblem.h"
 
-QFont ArtworkFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
+namespace {
 
 // The same emblem as the progress dialog's logo, larger, with the suite's
 // subject and the module's process in words.
 QImage DrawFormLogo()
 {
-    QImage image(181, 57, QImage::Format_RGB32);
-    image.fill(QColor(0xff, 0xff, 0xff));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 1));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 180, 56), 6, 6);
-
-    QLinearGradient disc(QPointF(7, 7), QPointF(50, 50));
-    disc.setColorAt(0, QColor(0x3d, 0x7f, 0xd1));
-    disc.setColorAt(1, QColor(0x1f, 0x4e, 0x8c));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(disc);
-    painter.drawEllipse(QRectF(7, 7, 43, 43));
-
-    painter.setBrush(QColor(0xff, 0xff, 0xff));
-    const qreal heights[] = {10, 17, 24};
-    for (int i = 0; i < 3; ++i)
-        painter.drawRect(QRectF(16 + i * 9, 39 - heights[i], 6, heights[i]));
-
-    painter.setPen(QColor(0x1f, 0x4e, 0x8c));
-    painter.setFont(ArtworkFont(20, true));
-    painter.drawText(QRectF(58, 7, 120, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8("Nómina"));
-    painter.setPen(QColor(0x55, 0x5f, 0x6d));
-    painter.setFont(ArtworkFont(11, false));
-    painter.drawText(QRectF(59, 31, 120, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Presupuesto"));
-    return image;
+    return artwork::DrawEmblem({QSize(181, 57),
+                                6,
+                                QRectF(7, 7, 43, 43),
+                                16,
+                                9,
+                                6,
+                                39,
+                                {10, 17, 24},
+                                20,
+                                QRectF(58, 7, 120, 24),
+                                QRectF(59, 31, 120, 18)},
+                               QStringLiteral("Presupuesto"));
 }
 
 void DrawCheckMark(QPainter &painter, qreal left, const QColor &colour)
