@@ -17,6 +17,8 @@ using data::TUpdateRecord;
 namespace {
 
 const QString kSavepoint = QStringLiteral("znm_fila");
+const QString kSetSavepoint = QStringLiteral("SAVEPOINT ") + kSavepoint;
+const QString kReleaseSavepoint = QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint;
 
 bool IsIdentifier(const QString &name)
 {
@@ -286,8 +288,18 @@ void SQuery::BeginApplyUpdates()
                 .arg(Label()));
     m_ownTransaction = !db.InTransaction();
     m_applyBroken = false;
+    EndApplyStatements();
     if (m_ownTransaction)
         db.StartTransaction();
+    m_applySQLite = db.Engine() == data::Engine::SQLite;
+    m_applyOptions = Options(QStringLiteral("ApplyUpdates"));
+}
+
+void SQuery::EndApplyStatements()
+{
+    m_savepoint.reset();
+    m_release.reset();
+    m_insert.reset();
 }
 
 void SQuery::EndApplyUpdates(int /*errorCount*/)
@@ -295,6 +307,7 @@ void SQuery::EndApplyUpdates(int /*errorCount*/)
     SDatabase &db = *m_connection;
     const bool own = m_ownTransaction;
     m_ownTransaction = false;
+    EndApplyStatements();
     if (m_applyBroken) {
         // A savepoint could not be undone: nothing of this apply is
         // trusted, so nothing is marked done.
@@ -316,7 +329,7 @@ void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
     // rollback to the savepoint: PostgreSQL refuses everything, releasing
     // included, inside a transaction that a failure aborted.
     QSqlQuery query = db.NewQuery();
-    db.ExecInternal(QStringLiteral("SAVEPOINT ") + kSavepoint);
+    ExecRowSavepoint(m_savepoint, kSetSavepoint);
     try {
         switch (update.Status) {
         case data::usInserted:
@@ -332,11 +345,11 @@ void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
             break;
         }
         query.finish();
-        db.ExecInternal(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+        ExecRowSavepoint(m_release, kReleaseSavepoint);
     } catch (...) {
         try {
             db.ExecInternal(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            db.ExecInternal(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            db.ExecInternal(kReleaseSavepoint);
         } catch (const rtl::Exception &e) {
             m_applyBroken = true;
             qWarning("%s: %s", qPrintable(Label()), qPrintable(e.Message()));
@@ -345,34 +358,73 @@ void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
     }
 }
 
-void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
+void SQuery::ExecRowSavepoint(std::optional<QSqlQuery> &held, const QString &text)
 {
-    data::TParams params;
+    SDatabase &db = *m_connection;
+    if (!m_applySQLite) {
+        // PostgreSQL cannot prepare savepoint statements.
+        db.ExecInternal(text);
+        return;
+    }
+    const auto fail = [&](const QSqlError &error) {
+        QString driverText = error.databaseText().trimmed();
+        if (driverText.isEmpty())
+            driverText = error.driverText().trimmed();
+        throw data::ESqlError(db.objectName().isEmpty() ? QStringLiteral("SDatabase")
+                                                        : db.objectName(),
+                              driverText, text);
+    };
+    if (!held) {
+        QSqlQuery query = db.NewQuery();
+        if (!query.prepare(text))
+            fail(query.lastError());
+        held = std::move(query);
+    }
+    if (!held->exec())
+        fail(held->lastError());
+}
+
+SQuery::InsertStatement &SQuery::ApplyInsertStatement()
+{
+    if (m_insert)
+        return *m_insert;
+    InsertStatement &s = m_insert.emplace();
     QStringList columns, markers, returning;
-    QList<TField *> returned;
     for (TField *f : Fields()) {
         if (f->InUpdate()) {
+            const QString marker = MarkerName(*f);
             columns << f->FieldName();
-            markers << QLatin1Char(':') + MarkerName(*f);
-            params.CreateParam(f->DataType(), MarkerName(*f), data::ptInput)
-                ->SetValue(update.Values[f->Index()]);
+            markers << QLatin1Char(':') + marker;
+            s.Params.CreateParam(f->DataType(), marker, data::ptInput);
+            s.Written << f;
         } else if (f->AutoGenerateValue() == data::arAutoInc) {
             returning << f->FieldName();
-            returned << f;
+            s.Returned << f;
         }
     }
-    QString text = columns.isEmpty()
-                       ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
-                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(m_applyTable, columns.join(QStringLiteral(", ")),
-                                  markers.join(QStringLiteral(", ")));
+    s.Text = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(m_applyTable, columns.join(QStringLiteral(", ")),
+                                          markers.join(QStringLiteral(", ")));
     if (!returning.isEmpty())
-        text += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+        s.Text += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+    return s;
+}
 
-    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
-    if (!returned.isEmpty() && query.next()) {
-        for (int i = 0; i < returned.size(); ++i) {
-            TField *f = returned[i];
+void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
+{
+    InsertStatement &s = ApplyInsertStatement();
+    for (int i = 0; i < s.Written.size(); ++i) {
+        const TField *f = s.Written[i];
+        data::TParam *p = s.Params.Items(i);
+        // As a parameter made for this row: SetValue types an untyped one.
+        p->SetDataType(f->DataType());
+        p->SetValue(update.Values[f->Index()]);
+    }
+    m_connection->Execute(query, s.Text, s.Params, m_applyOptions);
+    if (!s.Returned.isEmpty() && query.next()) {
+        for (int i = 0; i < s.Returned.size(); ++i) {
+            TField *f = s.Returned[i];
             update.Values[f->Index()] =
                 f->Convert(data::FromSqlValue(query.value(i), f->DataType()));
         }
@@ -424,7 +476,7 @@ void SQuery::ApplyModify(TUpdateRecord &update, QSqlQuery &query)
     const QString where = RowCondition(update, params);
     const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                              .arg(m_applyTable, assignments.join(QStringLiteral(", ")), where);
-    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
+    m_connection->Execute(query, text, params, m_applyOptions);
     if (query.numRowsAffected() != 1)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: la fila por modificar no está en la tabla o cambió (%2 filas)")
@@ -437,7 +489,7 @@ void SQuery::ApplyDelete(TUpdateRecord &update, QSqlQuery &query)
     data::TParams params;
     const QString where = RowCondition(update, params);
     const QString text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_applyTable, where);
-    m_connection->Execute(query, text, params, Options(QStringLiteral("ApplyUpdates")));
+    m_connection->Execute(query, text, params, m_applyOptions);
     if (query.numRowsAffected() != 1)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: la fila por borrar no está en la tabla o cambió (%2 filas)")

@@ -4,10 +4,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
 
+#include <QList>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace host {
 
@@ -102,6 +104,20 @@ private:
     QString Label() const;
     QString ResolveUpdateTable() const;
     void MarkGeneratedFields(const QString &table);
+    // The insert statement of the running apply, built on its first insert:
+    // the fields and their flags stay as they are while an apply runs.
+    struct InsertStatement
+    {
+        QString Text;
+        data::TParams Params;           // one per written field, in field order
+        QList<data::TField *> Written;  // the fields bound to Params, in order
+        QList<data::TField *> Returned; // generated counters read back
+    };
+    InsertStatement &ApplyInsertStatement();
+    // Runs a savepoint statement of one row; SQLite keeps it prepared in
+    // `held` for the rest of the apply.
+    void ExecRowSavepoint(std::optional<QSqlQuery> &held, const QString &text);
+    void EndApplyStatements();
     void ApplyInsert(data::TUpdateRecord &update, QSqlQuery &query);
     void ApplyModify(data::TUpdateRecord &update, QSqlQuery &query);
     void ApplyDelete(data::TUpdateRecord &update, QSqlQuery &query);
@@ -120,6 +136,11 @@ private:
 
     // during one ApplyUpdates
     QString m_applyTable;
+    StatementOptions m_applyOptions;
+    bool m_applySQLite = false;
+    std::optional<InsertStatement> m_insert;
+    std::optional<QSqlQuery> m_savepoint;
+    std::optional<QSqlQuery> m_release;
     bool m_ownTransaction = false;
     bool m_applyBroken = false;
 };
