@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DataModule.h"
 #include "platform/ui/Form.h"
+#include "tests/platform/ui/EventCounter.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -115,20 +116,6 @@ TEST_F(ApplicationTest, DestroyComponentsFreesTheLastCreatedFirst)
     EXPECT_EQ(order, (std::vector<QString>{"C", "B", "A"}));
     EXPECT_EQ(ui::Application().ComponentCount(), 0);
 }
-
-class EventCounter : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::User) {
-            ++count;
-            return true;
-        }
-        return QObject::event(event);
-    }
-    int count = 0;
-};
 
 TEST_F(ApplicationTest, ProcessMessagesWithoutAnApplicationDoesNothing)
 {

@@ -5,6 +5,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressBar.h"
+#include "tests/platform/ui/EventCounter.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -160,20 +161,6 @@ TEST(Form, DefaultFontIsLiberationSansAtElevenPixelsOnButtonFace)
     EXPECT_EQ(form.backgroundRole(), QPalette::Button);
     EXPECT_TRUE(form.autoFillBackground());
 }
-
-class EventCounter : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::User) {
-            ++count;
-            return true;
-        }
-        return QObject::event(event);
-    }
-    int count = 0;
-};
 
 TEST(Application, ProcessMessagesHandlesPendingEvents)
 {
