@@ -13,8 +13,9 @@
 //
 //   QRyQBE       "DtsPQBE", "select cod_empr from gn_empre"; the
 //                query-by-example's dataset; field COD_EMPR (16-bit)
-//   QRyNmPrepa   "DtsPNmPrepa", the budget header of CODEMPR, ANOPRES and
-//                SECPRES (16-bit input parameters); every column
+//   QRyNmPrepa   "DtsPNmPrepa", the budget header of CODEMPR, ANOPRES
+//                (16-bit input parameters) and SECPRES (32-bit, as its
+//                column); every column
 //   QryInsertar  "DtsPInsertar", no command; nothing uses it
 //   frxPDFExport1 the report platform's PDF export filter: file cache,
 //                progress shown, no overwrite prompt, quality 95, printing,

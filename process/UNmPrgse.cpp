@@ -182,7 +182,9 @@ void TFrmNmPrgse::ValidarDatos()
     query->Close();
     query->ParamByName(QStringLiteral("CODEMPR"))->SetAsSmallInt(int16_t(ui::Application().Tag()));
     query->ParamByName(QStringLiteral("ANOPRES"))->SetAsSmallInt(gSmAnoPres);
-    query->ParamByName(QStringLiteral("SECPRES"))->SetAsSmallInt(int16_t(gInSecPres));
+    // SEC_PRES is a 32-bit column: a sequence checked by its low 16 bits
+    // would find 1 for 65537.
+    query->ParamByName(QStringLiteral("SECPRES"))->SetAsInteger(gInSecPres);
     query->Open();
     if (query->RecordCount() > 0)
         throw rtl::Exception(QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));

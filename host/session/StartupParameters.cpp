@@ -47,12 +47,21 @@ QStringList TokenizeStartupParameters(QString &text)
             }
         }
     }
+    // One pass that keeps the other entries in order: removing each
+    // condition in place would move the rest of the list every time.
     QString first;
-    for (qsizetype k = entries.size() - 1; k >= 0; --k)
-        if (rtl::UpperCase(entries[k].left(3)) == QLatin1String("AND")) {
-            first = entries[k];
-            entries.removeAt(k);
+    bool found = false;
+    QStringList kept;
+    kept.reserve(entries.size());
+    for (QString &entry : entries) {
+        if (rtl::UpperCase(entry.left(3)) == QLatin1String("AND")) {
+            if (!found)
+                first = entry;
+            found = true;
+        } else {
+            kept << std::move(entry);
         }
+    }
     text = first;
-    return entries;
+    return kept;
 }

@@ -3,35 +3,11 @@
 #include "host/data/SClientDataSet.h"
 #include "host/data/SQuery.h"
 #include "host/data/TDBGrid.h"
+#include "library/database/SqlNames.h"
 #include "platform/data/DataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Application.h"
-
-#include <QRegularExpression>
-
-namespace {
-
-// A name, optionally qualified (T.COL), or a column number, then an
-// optional direction; items separated by commas. Nothing else reaches the
-// statement: no quotes, parentheses, operators, semicolons or comments, and
-// no word after a name but ASC or DESC.
-bool IsSafeOrdering(const QString &ordering)
-{
-    static const QRegularExpression safe = [] {
-        const QString blank = QStringLiteral("[ \\t\\r\\n]");
-        const QString name = QStringLiteral("[A-Za-z_][A-Za-z0-9_]*");
-        const QString item = blank + QStringLiteral("*(?:") + name + QStringLiteral("(?:\\.") +
-                             name + QStringLiteral(")*|[0-9]+)(?:") + blank +
-                             QStringLiteral("+(?:ASC|DESC))?") + blank + QStringLiteral("*");
-        return QRegularExpression(QRegularExpression::anchoredPattern(
-                                      item + QStringLiteral("(?:,") + item + QStringLiteral(")*")),
-                                  QRegularExpression::CaseInsensitiveOption);
-    }();
-    return safe.match(ordering).hasMatch();
-}
-
-} // namespace
 
 TArrayPalabras GnDatabase::SepararPalabras(const QString &pStFrase)
 {
@@ -73,11 +49,12 @@ QString GnDatabase::SentenciaWhere(host::SClientDataSet *pQry)
 void GnDatabase::VerOrden(host::SQuery *pQuery, const QString &pStFiltro)
 {
     const bool ordering = !rtl::Trim(pStFiltro).isEmpty();
-    if (ordering && !IsSafeOrdering(pStFiltro))
+    if (ordering && !sqlnames::IsOrdering(pStFiltro))
         throw rtl::Exception(
             QStringLiteral("Ordenamiento no válido para la consulta %1: \"%2\". Solo se admiten "
-                           "nombres de columna (también con su tabla, T.COLUMNA), números de "
-                           "columna, ASC, DESC y comas")
+                           "nombres (también entre comillas dobles o con su tabla, T.COLUMNA), "
+                           "números de columna, funciones, paréntesis, COLLATE, ASC, DESC, "
+                           "NULLS FIRST, NULLS LAST y comas")
                 .arg(pQuery->objectName(), pStFiltro));
     pQuery->Close();
     const QString text = pQuery->Text();

@@ -58,10 +58,13 @@ QString DeleteHeaderStatement()
 
 QString DeleteProcessStatement()
 {
+    // Trailing blanks do not count on either side, as on the suite's first
+    // engine: a padded code still finds its row in the CHAR(8) columns.
     return QStringLiteral(
         " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
-        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (COD_USUA) = UPPER "
-        "(:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ");
+        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (RTRIM (COD_USUA)) = UPPER "
+        "(RTRIM (:PST_COD_USUA))) AND        (UPPER (RTRIM (COD_PROG)) = UPPER (RTRIM "
+        "(:PST_COD_PROG))) ");
 }
 
 } // namespace errorlog

@@ -7,16 +7,27 @@
 
 namespace records {
 
+// SQLite has one writer per file. When another connection of this process
+// holds a write transaction on the file of `db`, a transaction of `db`
+// could only wait for the busy timeout and fail "database is locked"; this
+// raises rtl::EDatabaseError at once instead, saying why. Nothing is done
+// for other engines, or when no such connection is open.
+void RefuseWhileThisProcessWrites(host::SDatabase &db, const QString &operation);
+
 // The transaction the caller already has open on the connection, or else
 // one of our own: committed by Commit, rolled back when an error leaves the
-// scope first.
+// scope first. Before it starts its own it refuses, as above, a write
+// transaction that this process holds on the same SQLite file.
 class JoinedTransaction
 {
 public:
-    explicit JoinedTransaction(host::SDatabase &db) : m_db(db), m_own(!db.InTransaction())
+    JoinedTransaction(host::SDatabase &db, const QString &operation)
+        : m_db(db), m_own(!db.InTransaction())
     {
-        if (m_own)
+        if (m_own) {
+            RefuseWhileThisProcessWrites(m_db, operation);
             m_db.StartTransaction();
+        }
     }
     ~JoinedTransaction()
     {

@@ -39,6 +39,26 @@ QString ProgramFromExecutable()
     return exe.mid(slash + 1).remove(QStringLiteral(".exe"), Qt::CaseInsensitive);
 }
 
+// COD_USUA and COD_PROG of GN_DLOGF (and ACT_USUA) hold 8 characters.
+// PostgreSQL refuses a longer code while SQLite would store it whole, so
+// a longer code is refused here, the same on both engines. Trailing blanks
+// do not count: both engines compare and keep such a code alike.
+constexpr qsizetype CodeWidth = 8;
+
+void CheckCodeWidth(const QString &code, const char *what, const char *column)
+{
+    qsizetype length = code.size();
+    while (length > 0 && code[length - 1] == u' ')
+        --length;
+    if (length > CodeWidth)
+        throw rtl::Exception(QStringLiteral("GenerarBandera: el código de %1 '%2' tiene %3 "
+                                            "caracteres y %4 admite %5; no se escribió la bandera")
+                                 .arg(QLatin1String(what), code)
+                                 .arg(length)
+                                 .arg(QLatin1String(column))
+                                 .arg(CodeWidth));
+}
+
 } // namespace
 
 GnRecords::~GnRecords()
@@ -95,11 +115,21 @@ void GnRecords::InicBanderas(const QString &pStArchivoBanderas, host::SDatabase 
 
 void GnRecords::GenerarBandera(const QString &pStMenBand)
 {
+    // Without InicBanderas, or after CerrarBanderas, the flags file is not
+    // open: the runtime's error for writing to a file that is not open.
     if (!gQrTemporalB)
-        throw rtl::Exception(
-            QStringLiteral("GenerarBandera: las banderas no están iniciadas (InicBanderas)"));
+        throw rtl::EInOutError(
+            QStringLiteral("Error de E/S 103: archivo no abierto (GenerarBandera sin InicBanderas "
+                           "o después de CerrarBanderas)"),
+            103);
     if (!gTxArcBand.IsOpen() && m_openFailure)
         throw *m_openFailure;
+    // Refused before the line is written, so file and table stay alike.
+    CheckCodeWidth(m_self.gStCodProg, "programa", "COD_PROG");
+    CheckCodeWidth(m_self.gStCodUsua, "usuario", "COD_USUA");
+    // A flag that could not get its number is not written to the file.
+    if (!m_self.DBGnLibre->InTransaction())
+        records::RefuseWhileThisProcessWrites(*m_self.DBGnLibre, QStringLiteral("GenerarBandera"));
     gTxArcBand.WriteLn(pStMenBand);
 
     host::SQuery &query = *gQrTemporalB;
@@ -117,7 +147,7 @@ void GnRecords::GenerarBandera(const QString &pStMenBand)
     param("PDTFEC_PROC")->SetAsDateTime(m_self.gDtFecProc);
     // The number is taken only now that the line is in the file, and in
     // one transaction with the row: an insert that fails gives it back.
-    records::JoinedTransaction transaction(*m_self.DBGnLibre);
+    records::JoinedTransaction transaction(*m_self.DBGnLibre, QStringLiteral("GenerarBandera"));
     param("PINRMT_FLAG")->SetAsInteger(GenerarRMT(gDataIB));
     param("PSTTXT_FLAG")->SetAsString(pStMenBand);
     query.ExecSQL();

@@ -2,6 +2,7 @@
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
+#include "library/database/SqlNames.h"
 #include "library/records/DbTransaction.h"
 #include "platform/rtl/Exception.h"
 
@@ -43,27 +44,15 @@ QString UpdateCounterSql()
 }
 
 // Table and column names are written into the scan as identifiers, so
-// nothing but a plain identifier may get there.
-bool IsPlainIdentifier(const QString &name)
-{
-    if (name.isEmpty() || name.front().isDigit())
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
-                        (u >= u'0' && u <= u'9') || u == u'_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
+// nothing but a name (plain or quoted parts, qualified with dots) may get
+// there.
 void CheckIdentifier(const QString &name, const char *what)
 {
-    if (!IsPlainIdentifier(name))
+    if (!sqlnames::IsName(name))
         throw rtl::EDatabaseError(
             QStringLiteral("GenerarRMT: el nombre de %1 '%2' no es un identificador válido "
-                           "(letras, dígitos y guion bajo, sin empezar por un dígito)")
+                           "(letras, dígitos y guion bajo sin empezar por un dígito, o entre "
+                           "comillas dobles; con su esquema separado por un punto)")
                 .arg(QLatin1String(what), name));
 }
 
@@ -95,7 +84,7 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
     CheckIdentifier(column, "columna");
 
     host::SDatabase &db = *m_self.DBGnLibre;
-    records::JoinedTransaction transaction(db);
+    records::JoinedTransaction transaction(db, QStringLiteral("GenerarRMT"));
     const data::Engine engine = db.Engine();
     host::SQuery query; // gone before the transaction ends
     query.setObjectName(QStringLiteral("QryGenerarRMT"));

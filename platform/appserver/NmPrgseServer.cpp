@@ -35,8 +35,9 @@ const QList<CleanupStatement> &CleanupStatements()
          {QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_LOGP"),
           QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")}},
         {QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
-                        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (COD_USUA) = UPPER "
-                        "(:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) "),
+                        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (RTRIM (COD_USUA)) = UPPER "
+                        "(RTRIM (:PST_COD_USUA))) AND        (UPPER (RTRIM (COD_PROG)) = UPPER "
+                        "(RTRIM (:PST_COD_PROG))) "),
          {QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_IPRO"),
           QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")}},
     };

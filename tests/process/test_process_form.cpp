@@ -13,6 +13,9 @@
 #include <QDate>
 #include <QDir>
 #include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <string_view>
 
 namespace processtest {
 namespace {
@@ -142,7 +145,9 @@ TEST_P(FormTest, TheCreateHandlerSetsUpSessionLibraryAndDataModule)
                            "  and ano_pres = :anopres", "  and sec_pres = :secpres"}));
     for (const char *name : {"CODEMPR", "ANOPRES", "SECPRES"}) {
         const data::TParam *param = DtmNmPrgse->QRyNmPrepa->ParamByName(QString::fromLatin1(name));
-        EXPECT_EQ(param->DataType(), data::ftSmallint) << name;
+        EXPECT_EQ(param->DataType(),
+                  name == std::string_view("SECPRES") ? data::ftInteger : data::ftSmallint)
+            << name;
         EXPECT_EQ(param->ParamType(), data::ptInput) << name;
     }
     EXPECT_EQ(DtmNmPrgse->QRyQBECOD_EMPR->DataType(), data::ftSmallint);
@@ -183,9 +188,6 @@ TEST_P(FormTest, ValidationRefusesTheFirstInvalidInput)
         {"2026", "1", "abc", QStringLiteral("Formato de Nuevo Secuencial No Válido"), 2026},
         {"2026", "1", "1", QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"),
          2026},
-        // The new sequence travels to the check as a 16-bit parameter.
-        {"2026", "9", "65537", QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"),
-         2026},
     };
     // A refused run leaves the errors button as it was.
     form->BitBtnErrores->setEnabled(true);
@@ -221,6 +223,32 @@ TEST_P(FormTest, AnExistingPreviousSequenceIsNotRequiredByTheValidation)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text, QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique"));
     EXPECT_EQ(ClientErrors().size(), 9);
+}
+
+// The check binds the whole 32-bit sequence: 65537 is not 1 (which
+// exists), and an existing 65538 is refused although 2 does not exist.
+TEST_P(FormTest, TheExistenceCheckTakesTheWholeSequence)
+{
+    QSqlQuery insert(db->Connection().Database());
+    ASSERT_TRUE(insert.exec(QStringLiteral(
+        "INSERT INTO NM_PREPA (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, ANO_PRES, SEC_PRES, "
+        "DES_PRES, FEC_PRES, MES_INIC, MES_FINA, POR_INCR, SMM_PRES, EST_PRES) SELECT ACT_USUA, "
+        "ACT_HORA, ACT_ESTA, COD_EMPR, ANO_PRES, 65538, DES_PRES, FEC_PRES, MES_INIC, MES_FINA, "
+        "POR_INCR, SMM_PRES, EST_PRES FROM NM_PREPA WHERE COD_EMPR = 1 AND ANO_PRES = 2026 AND "
+        "SEC_PRES = 1")))
+        << insert.lastError().text().toStdString();
+    ASSERT_EQ(insert.numRowsAffected(), 1);
+    try {
+        Run(QStringLiteral("2026"), QStringLiteral("9"), QStringLiteral("65538"));
+        ADD_FAILURE() << "65538 exists and was not refused";
+    } catch (const rtl::Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
+    }
+    EXPECT_TRUE(calls.empty());
+
+    // Sequence 9 does not exist, so the server refuses every table.
+    Run(QStringLiteral("2026"), QStringLiteral("9"), QStringLiteral("65537"));
+    EXPECT_EQ(calls.size(), 9u);
 }
 
 TEST_P(FormTest, AValidationErrorOfAClickIsShownByTheApplication)

@@ -58,6 +58,18 @@ TEST(StartupParameters, HugeInputsEndQuickly)
     text = oneToken;
     EXPECT_EQ(TokenizeStartupParameters(text), QStringList{oneToken});
 
+    // Conditions between the entries leave the list in one pass: removed
+    // one by one, 200,000 of them would take minutes.
+    QString pairs;
+    for (int i = 0; i < 200000; ++i)
+        pairs += QStringLiteral("p%1 AND%1 ").arg(i % 10);
+    text = pairs;
+    const QStringList kept = TokenizeStartupParameters(text);
+    ASSERT_EQ(kept.size(), 200000);
+    EXPECT_EQ(kept.front(), QStringLiteral("p0"));
+    EXPECT_EQ(kept.back(), QStringLiteral("p9"));
+    EXPECT_EQ(text, QStringLiteral("AND0"));
+
     QString quotes(50001, u'"');
     text = quotes;
     EXPECT_EQ(TokenizeStartupParameters(text).size(), 25001);

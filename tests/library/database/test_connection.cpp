@@ -165,6 +165,16 @@ TEST_P(GnDatabaseVerOrden, AcceptsNamesNumbersDirectionsAndCommas)
         {" cod_mone DESC , cod_pais ", 862},
         {"cod_mone\tdesc,\r\n1", 862},
         {"cod_mone", 0},
+        // Expressions both engines take as they are.
+        {"UPPER(nom_pais) DESC", 862},
+        {"\"cod_pais\" DESC NULLS LAST", 862},
+        {"COALESCE(cod_mone, 0) DESC, LOWER (\"gn_paise\".nom_pais)", 862},
+        {"(cod_pais) NULLS FIRST", 0},
+#if defined(LIBDB_TEST_PG)
+        {"nom_pais COLLATE \"C\" DESC", 862},
+#else
+        {"nom_pais COLLATE NOCASE DESC", 862},
+#endif
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.ordering);
@@ -174,6 +184,12 @@ TEST_P(GnDatabaseVerOrden, AcceptsNamesNumbersDirectionsAndCommas)
         ASSERT_TRUE(m_query.Active());
         EXPECT_EQ(FirstCountry(), row.first);
     }
+
+    // A name with non-ASCII letters, here a column alias.
+    m_query.SetSQL({QStringLiteral("SELECT cod_pais AS código_país FROM gn_paise")});
+    GnDatabase::VerOrden(&m_query, QStringLiteral("código_país DESC"));
+    ASSERT_TRUE(m_query.Active());
+    EXPECT_EQ(m_query.FieldByName(QStringLiteral("código_país"))->AsInteger(), 862);
 }
 
 TEST_P(GnDatabaseVerOrden, RefusesUnsafeTextAndLeavesTheOpenQueryAlone)

@@ -107,29 +107,29 @@ TEST(GnDatabaseVerOrden, RefusesAnythingButAnOrderingBeforeTouchingTheQuery)
         "1) UNION SELECT CLAVE FROM GN_USUAR --",
         "(SELECT 1)",
         "'NOM_EMPL'",
-        "\"NOM_EMPL\"",
-        "COD_EMPL DESC NULLS LAST",
         "COD_EMPL UNION SELECT 1",
         "COD_EMPL,",
         ",COD_EMPL",
         "COD_EMPL,,NOM_EMPL",
         "COD_EMPL + 1",
-        "UPPER(NOM_EMPL)",
         "T.",
         ".COD_EMPL",
         "1COD",
         "COD_EMPL DESC DESC",
         "COD_EMPL\x01",
+        "UPPER((SELECT CLAVE FROM GN_USUAR))",
+        "NOM_EMPL DE\xc5\xbf"
+        "C",
     };
     for (const char *text : unsafe) {
         SCOPED_TRACE(text);
         try {
-            GnDatabase::VerOrden(&query, QString::fromLatin1(text));
+            GnDatabase::VerOrden(&query, QString::fromUtf8(text));
             ADD_FAILURE() << "accepted";
         } catch (const rtl::Exception &e) {
             EXPECT_TRUE(e.Message().startsWith(
                 QStringLiteral("Ordenamiento no válido para la consulta QryEmpleados: \"") +
-                QString::fromLatin1(text) + QLatin1Char('"')))
+                QString::fromUtf8(text) + QLatin1Char('"')))
                 << e.Message().toStdString();
         }
         EXPECT_EQ(query.SQL(), statement);

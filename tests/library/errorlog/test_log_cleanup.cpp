@@ -24,8 +24,8 @@ const QString kHeader = QStringLiteral(
     "(UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ");
 const QString kProcess = QStringLiteral(
     " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = "
-    ":PIN_RMT_IPRO) AND        (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER "
-    "(COD_PROG) = UPPER (:PST_COD_PROG)) ");
+    ":PIN_RMT_IPRO) AND        (UPPER (RTRIM (COD_USUA)) = UPPER (RTRIM (:PST_COD_USUA))) AND  "
+    "      (UPPER (RTRIM (COD_PROG)) = UPPER (RTRIM (:PST_COD_PROG))) ");
 
 struct Call
 {

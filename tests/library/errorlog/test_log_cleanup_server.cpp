@@ -112,6 +112,18 @@ TEST_P(LogCleanupServer, ProcessRegistryDeletesTheRunsRow)
     EXPECT_EQ(Sessions("GN_RGPRO", "RMT_IPRO"), QList<int>{77});
 }
 
+// The codes are sent as given, and trailing blanks count on neither side.
+TEST_P(LogCleanupServer, ProcessRegistryIgnoresTrailingBlanksOfTheCodes)
+{
+    Log().LimpiarRegistroProc(&m_server, 3, 78, QStringLiteral("padm    "),
+                              QStringLiteral("ZnmPrgse  "));
+    EXPECT_EQ(Sessions("GN_RGPRO", "RMT_IPRO"), QList<int>{77});
+    // Leading blanks still count.
+    Log().LimpiarRegistroProc(&m_server, 3, 77, QStringLiteral(" PADM"),
+                              QStringLiteral("ZNMPRGSE"));
+    EXPECT_EQ(Sessions("GN_RGPRO", "RMT_IPRO"), QList<int>{77});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LogCleanupServer, testing::ValuesIn(znmtest::AllEngines()),
                          znmtest::EngineName);
 

@@ -241,6 +241,111 @@ TEST_P(ProcessFlagsTest, FlagToAFileThatIsNotOpenRaisesAndTakesNoNumber)
     }
 }
 
+// Before InicBanderas and after CerrarBanderas there is no flags file: the
+// runtime's error for a file that is not open, and nothing is written.
+TEST_P(ProcessFlagsTest, FlagWithoutStartedFlagsIsTheFileNotOpenError)
+{
+    int statements = 0;
+    Lib().DBGnLibre->SetStatementLog([&](const host::LoggedStatement &) { ++statements; });
+    Lib().gStCodProg = QStringLiteral("ZNMPRGSE");
+    Lib().gStCodUsua = QStringLiteral("PADM");
+    const auto expectNotOpen = [&] {
+        try {
+            Lib().GenerarBandera(QStringLiteral("perdida"));
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EInOutError &e) {
+            EXPECT_EQ(e.ErrorCode(), 103);
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error de E/S 103"))) << e.what();
+        }
+    };
+    expectNotOpen();
+    Lib().InicBanderas(QStringLiteral("C:\\Logs\\banderas.txt"), Caller(), QString(), kFecProc);
+    Lib().CerrarBanderas(0, 0);
+    expectNotOpen();
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(FileBytes(QStringLiteral("c/Logs/banderas.txt")), QByteArray());
+}
+
+// A code that its 8-character column cannot hold is refused before the
+// line or the row is written, on both engines alike; trailing blanks do
+// not count.
+TEST_P(ProcessFlagsTest, CodesLongerThanTheirColumnsAreRefusedBeforeWriting)
+{
+    Lib().gSmCodigoEmpresa = 3;
+    Lib().gInRmtLogP = 77;
+    Lib().InicBanderas(QStringLiteral("C:\\Logs\\banderas.txt"), Caller(), QString(), kFecProc);
+    const struct
+    {
+        const char *Program, *User, *Refusal;
+    } cases[] = {
+        {"ZNMPRGSE1", "PADM",
+         "GenerarBandera: el código de programa 'ZNMPRGSE1' tiene 9 "
+         "caracteres y COD_PROG admite 8; no se escribió la bandera"},
+        {"ZNMPRGSE", "USUARIO12",
+         "GenerarBandera: el código de usuario 'USUARIO12' tiene 9 "
+         "caracteres y COD_USUA admite 8; no se escribió la bandera"},
+        {"ÑÁÉÍÓÚÜÇ", "PADM    ", nullptr},
+        {"ZNMPRGSE  ", "PADM", nullptr},
+    };
+    int written = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Program);
+        Lib().gStCodProg = QString::fromUtf8(c.Program);
+        Lib().gStCodUsua = QString::fromUtf8(c.User);
+        if (c.Refusal) {
+            try {
+                Lib().GenerarBandera(QStringLiteral("rechazada"));
+                ADD_FAILURE() << "no error";
+            } catch (const rtl::Exception &e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(c.Refusal));
+            }
+        } else {
+            Lib().GenerarBandera(QStringLiteral("aceptada"));
+            ++written;
+        }
+        EXPECT_EQ(FlagRows(), written);
+    }
+    Lib().CerrarBanderas(0, 0);
+    EXPECT_EQ(FileBytes(QStringLiteral("c/Logs/banderas.txt")), QByteArray("aceptada\naceptada\n"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(RMT_FLAG) FROM GN_DLOGF")).toInt(), 2);
+}
+
+#if !defined(RECORDS_TEST_PG)
+// SQLite has one writer per file: while the caller's own connection holds a
+// write transaction on it, a flag or a number cannot be had, and it says so
+// at once instead of waiting for the busy timeout.
+TEST_P(ProcessFlagsTest, CallersWriteTransactionOnTheSameFileIsRefusedAtOnce)
+{
+    Lib().gSmCodigoEmpresa = 3;
+    Lib().gStCodProg = QStringLiteral("ZNMPRGSE");
+    Lib().gStCodUsua = QStringLiteral("PADM");
+    Lib().InicBanderas(QStringLiteral("C:\\Logs\\banderas.txt"), Caller(), QString(), kFecProc);
+    Caller()->StartTransaction();
+    const auto expectRefusal = [](const std::function<void()> &call, const char *operation) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromLatin1(operation) +
+                                               QStringLiteral(": otra conexión de este proceso "
+                                                              "(la del llamador) tiene abierta una "
+                                                              "transacción de escritura")))
+                << e.what();
+        }
+    };
+    expectRefusal([&] { Lib().GenerarBandera(QStringLiteral("primera")); }, "GenerarBandera");
+    expectRefusal([&] { Lib().GenerarRMT(Request(int16_t(3), QStringLiteral("GN_DLOGF"))); },
+                  "GenerarRMT");
+    EXPECT_FALSE(Lib().DBGnLibre->InTransaction());
+    Caller()->Rollback();
+
+    Lib().GenerarBandera(QStringLiteral("segunda"));
+    Lib().CerrarBanderas(0, 0);
+    EXPECT_EQ(FileBytes(QStringLiteral("c/Logs/banderas.txt")), QByteArray("segunda\n"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RMT_FLAG FROM GN_DLOGF")).toInt(), 1);
+}
+#endif
+
 TEST_P(ProcessFlagsTest, FailingInsertGivesItsNumberBack)
 {
     InsertCounter(3, QStringLiteral("GN_DLOGF"), 41);

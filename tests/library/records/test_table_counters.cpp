@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -141,7 +142,7 @@ TEST_P(TableCountersTest, RunsTheSuiteStatementsInOneTransaction)
     EXPECT_EQ(texts, QStringList({lockedRead, scan, update}));
 }
 
-TEST_P(TableCountersTest, RefusesNamesThatAreNotPlainIdentifiers)
+TEST_P(TableCountersTest, RefusesNamesThatAreNotIdentifiers)
 {
     InsertCounter(1, Flags, 10);
     int statements = 0;
@@ -153,9 +154,15 @@ TEST_P(TableCountersTest, RefusesNamesThatAreNotPlainIdentifiers)
         {QStringLiteral("GN_DLOGF; DELETE FROM GN_CORMT"), QStringLiteral("RMT_FLAG")},
         {QStringLiteral("GN_DLOGF--"), QStringLiteral("RMT_FLAG")},
         {QStringLiteral("GN DLOGF"), QStringLiteral("RMT_FLAG")},
-        {QStringLiteral("\"GN_DLOGF\""), QStringLiteral("RMT_FLAG")},
         {QStringLiteral("1GN_DLOGF"), QStringLiteral("RMT_FLAG")},
-        {QStringLiteral("GN_DLOGÑ"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("GN_DLOG\u212A"), QStringLiteral("RMT_FLAG")}, // the Kelvin sign
+        {QStringLiteral("nomina."), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("nomina .GN_DLOGF"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("\"GN_DLOGF"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("\"\""), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("'GN_DLOGF'"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("(SELECT 1)"), QStringLiteral("RMT_FLAG")},
+        {QStringLiteral("SELECT"), QStringLiteral("RMT_FLAG")},
         {QString(), QStringLiteral("RMT_FLAG")},
         {Flags, QStringLiteral("RMT_FLAG) AS SECUENCIAL FROM GN_CORMT --")},
         {Flags, QStringLiteral("MAX(RMT_FLAG)")},
@@ -175,6 +182,38 @@ TEST_P(TableCountersTest, RefusesNamesThatAreNotPlainIdentifiers)
     }
     EXPECT_EQ(statements, 0);
     EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 10}}));
+}
+
+// Qualified and quoted names reach the scan as written. The counter row is
+// keyed by the name as given (upper-cased), so each spelling has its own
+// counter, and each still starts above the rows stored in the table.
+TEST_P(TableCountersTest, AcceptsQualifiedAndQuotedNames)
+{
+    InsertFlagRow(1, 7);
+    const QString schema =
+        Engine() == data::Engine::PG ? QStringLiteral("public") : QStringLiteral("main");
+    const QString qualified = schema + QStringLiteral(".gn_dlogf");
+    const QString quoted = QStringLiteral("\"") + schema + QStringLiteral("\".\"gn_dlogf\"");
+    QStringList scans;
+    LibDatabase().SetStatementLog([&](const host::LoggedStatement &s) {
+        if (s.Text.contains(QStringLiteral("MAX (")))
+            scans << s.Text;
+    });
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), qualified)), 8);
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), qualified, QStringLiteral("\"rmt_flag\""))), 9);
+    EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), quoted)), 8);
+    std::vector<CounterRow> counters = Counters(); // in the byte order of the names
+    std::sort(counters.begin(), counters.end(),
+              [](const CounterRow &a, const CounterRow &b) { return a.Table < b.Table; });
+    EXPECT_EQ(counters,
+              std::vector<CounterRow>({{1, quoted.toUpper(), 8}, {1, qualified.toUpper(), 9}}));
+    ASSERT_EQ(scans.size(), 3);
+    EXPECT_TRUE(
+        scans[1].contains(QStringLiteral(" SELECT MAX (\"rmt_flag\") AS SECUENCIAL  FROM ") +
+                          qualified + QStringLiteral(" WHERE")))
+        << scans[1].toStdString();
+    EXPECT_TRUE(scans[2].contains(QStringLiteral(" FROM ") + quoted + QStringLiteral(" WHERE")))
+        << scans[2].toStdString();
 }
 
 TEST_P(TableCountersTest, RefusesWhatCannotBeNumbered)
