@@ -1,7 +1,6 @@
 #include "apps/znm-host/BatchRun.h"
 
-#include "apps/znm-host/ScopedEnv.h"
-
+#include "platform/report/Report.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 
@@ -121,8 +120,9 @@ BatchStatus BatchRun::Run(const BatchInput &input)
                                                 "proceso con errores"));
         // The file is written anew, so that its presence afterwards tells.
         QFile::remove(input.ReportFile);
-        const znmhost::ScopedEnv pdf("ZNM_REPORT_PDF",
-                                     QFileInfo(input.ReportFile).absoluteFilePath());
+        const QString path = QFileInfo(input.ReportFile).absoluteFilePath();
+        const report::ScopedReportOutputHandler toPdf(
+            [&](report::TReport &shown) { shown.ExportPdf(path); });
         errors.click();
         if (!QFileInfo::exists(input.ReportFile))
             throw rtl::Exception(

@@ -63,9 +63,9 @@ struct BatchInput
 // the click to return (the run pumps messages inside it). Progress goes to
 // `err`; every message box is answered with its default button and its text
 // printed: errors (stop icon) on `err`, the rest on `out`. After a run with
-// errors and with a report file, clicks BitBtnErrores with the report
-// engine in its non-interactive mode (ZNM_REPORT_PDF), so the error report
-// is written as PDF instead of previewed.
+// errors and with a report file, clicks BitBtnErrores with a report output
+// handler installed, so the error report is written as PDF instead of
+// previewed.
 class BatchRun
 {
 public:

@@ -6,8 +6,19 @@
 #include "platform/report/ReportError.h"
 
 #include <QApplication>
+#include <utility>
 
 namespace report {
+
+namespace {
+
+TReportOutputHandler &OutputHandler()
+{
+    static TReportOutputHandler handler;
+    return handler;
+}
+
+} // namespace
 
 TReport::TReport(QObject *owner) : QObject(owner), m_pages(std::make_shared<const TPreparedPages>())
 {
@@ -77,9 +88,8 @@ void TReport::ShowPreparedReport()
 {
     if (m_pages->empty())
         throw EReportError(QStringLiteral("El reporte %1 no está preparado").arg(objectName()));
-    const QString batchPath = qEnvironmentVariable("ZNM_REPORT_PDF");
-    if (!batchPath.isEmpty()) {
-        ExportPdf(batchPath);
+    if (const TReportOutputHandler &handler = OutputHandler()) {
+        handler(*this);
         return;
     }
     if (m_previewMode == TPreviewMode::ExportPdf) {
@@ -91,7 +101,7 @@ void TReport::ShowPreparedReport()
     }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         throw EReportError(QStringLiteral("La vista previa del reporte %1 necesita una aplicación "
-                                          "con ventanas; use ZNM_REPORT_PDF")
+                                          "con ventanas")
                                .arg(objectName()));
     // The pages' own template, which a later LoadFromFile does not change.
     const TReportTemplate &shown = *m_pages->front().source;
@@ -141,6 +151,16 @@ void TReport::Print()
 void TReport::Print(QPrinter &printer)
 {
     PrintPages(*m_pages, printer);
+}
+
+ScopedReportOutputHandler::ScopedReportOutputHandler(TReportOutputHandler handler)
+    : m_previous(std::exchange(OutputHandler(), std::move(handler)))
+{
+}
+
+ScopedReportOutputHandler::~ScopedReportOutputHandler()
+{
+    OutputHandler() = std::move(m_previous);
 }
 
 } // namespace report

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,9 +19,9 @@ namespace report {
 class TDataAlias;
 class TPreviewWindow;
 
-// What ShowPreparedReport does. The environment variable ZNM_REPORT_PDF,
-// when it names a file, turns every mode into ExportPdf to that file, so
-// that batch runs and tests never open a window.
+class TReport;
+
+// What ShowPreparedReport does when no output handler is installed.
 enum class TPreviewMode
 {
     Modal,    // the preview window, until the user closes it (the default)
@@ -105,6 +106,27 @@ private:
     QString m_previewPdfPath;
     QPointer<TPdfExport> m_pdfExport;
     QPointer<TPreviewWindow> m_preview;
+};
+
+// How the host has every report shown: while one is installed,
+// ShowPreparedReport hands the prepared report to it instead of following
+// the report's preview mode (a batch host exports the PDF, so no window
+// opens). The report engine is a shared library, so a handler the host
+// installs also serves the reports of the modules it loads.
+using TReportOutputHandler = std::function<void(TReport &report)>;
+
+// Installs handler for its lifetime; the previous one (or none) comes back
+// when it ends. Scopes nest.
+class ScopedReportOutputHandler
+{
+public:
+    explicit ScopedReportOutputHandler(TReportOutputHandler handler);
+    ~ScopedReportOutputHandler();
+    ScopedReportOutputHandler(const ScopedReportOutputHandler &) = delete;
+    ScopedReportOutputHandler &operator=(const ScopedReportOutputHandler &) = delete;
+
+private:
+    TReportOutputHandler m_previous;
 };
 
 } // namespace report

@@ -1,9 +1,8 @@
 #include "tests/e2e/E2eSupport.h"
 
-#include "apps/znm-host/ScopedEnv.h"
-
 #include "host/session/SessionGlobals.h"
 #include "platform/appserver/Catalog.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 
 #include <QAbstractButton>
@@ -137,7 +136,8 @@ QList<Message> LoadedModule::ReportToPdf(const QString &path)
             return ui::detail::DefaultButtonResult(flags);
         });
     QFile::remove(path);
-    const znmhost::ScopedEnv pdf("ZNM_REPORT_PDF", path);
+    const report::ScopedReportOutputHandler toPdf(
+        [&](report::TReport &shown) { shown.ExportPdf(path); });
     Child<QAbstractButton>("BitBtnErrores").click();
     return shown;
 }

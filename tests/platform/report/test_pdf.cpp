@@ -218,14 +218,32 @@ TEST(ReportPdf, ShowWritesThePdfInBatchModes)
     r.report.ShowPreparedReport();
     EXPECT_TRUE(PdfText(configured).contains(QStringLiteral("mostrado sin ventana")));
 
-    // The environment wins over any mode, a window included.
-    const QString fromEnv = dir.filePath(QStringLiteral("entorno.pdf"));
-    QFile::remove(fromEnv);
+    // An installed output handler wins over any mode, a window included;
+    // scopes nest and the previous handler comes back.
+    const QString outer = dir.filePath(QStringLiteral("manejador.pdf"));
+    QFile::remove(outer);
     r.report.SetPreviewMode(report::TPreviewMode::Modal);
-    qputenv("ZNM_REPORT_PDF", fromEnv.toLocal8Bit());
+    {
+        const report::ScopedReportOutputHandler toPdf(
+            [&](report::TReport &shown) { shown.ExportPdf(outer); });
+        QList<report::TReport *> seen;
+        {
+            const report::ScopedReportOutputHandler inner(
+                [&](report::TReport &shown) { seen.append(&shown); });
+            r.report.ShowPreparedReport();
+        }
+        EXPECT_EQ(seen, QList<report::TReport *>{&r.report});
+        EXPECT_FALSE(QFileInfo::exists(outer));
+        r.report.ShowPreparedReport();
+    }
+    EXPECT_TRUE(PdfText(outer).contains(QStringLiteral("mostrado sin ventana")));
+    // Once the scope ends, the mode decides again.
+    const QString after = dir.filePath(QStringLiteral("sin_manejador.pdf"));
+    QFile::remove(after);
+    r.report.SetPreviewMode(report::TPreviewMode::ExportPdf);
+    r.report.SetPreviewPdfPath(after);
     r.report.ShowPreparedReport();
-    qunsetenv("ZNM_REPORT_PDF");
-    EXPECT_TRUE(PdfText(fromEnv).contains(QStringLiteral("mostrado sin ventana")));
+    EXPECT_TRUE(QFileInfo::exists(after));
 }
 
 TEST(ReportPdf, ExportFollowsTheFilterAndFailsClearly)
