@@ -16,11 +16,11 @@
 
 #include "apps/znm-host/ModuleLibrary.h"
 #include "host/session/SessionGlobals.h"
-#include "platform/appserver/Catalog.h"
-#include "platform/appserver/DemoData.h"
-#include "platform/appserver/Schema.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/ui/Application.h"
+#include "server/Catalog.h"
+#include "server/DemoData.h"
+#include "server/Schema.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,8 +144,8 @@ public:
             m_admin = admin;
         }
         m_connection = std::make_unique<data::SqlConnection>(m_params);
-        appserver::CreateSchema(*m_connection);
-        appserver::demo::LoadDemo(*m_connection, appserver::demo::FullDemo());
+        server::CreateSchema(*m_connection);
+        server::demo::LoadDemo(*m_connection, server::demo::FullDemo());
     }
     ~BenchDatabase()
     {
@@ -170,7 +170,7 @@ public:
     // detail tables before the header they refer to.
     void RemoveTarget() const
     {
-        QStringList tables = appserver::BudgetTableNames();
+        QStringList tables = server::BudgetTableNames();
         std::reverse(tables.begin(), tables.end());
         for (const QString &table : tables) {
             QSqlQuery q = data::PrepareChecked(
@@ -190,7 +190,7 @@ public:
     // the source; otherwise the first table that does not.
     QString CheckCopied() const
     {
-        for (const QString &table : appserver::BudgetTableNames()) {
+        for (const QString &table : server::BudgetTableNames()) {
             qlonglong counts[2] = {0, 0};
             for (int i = 0; i < 2; ++i) {
                 QSqlQuery q = data::PrepareChecked(
@@ -218,10 +218,10 @@ public:
     // The nine plain copies, each the statement a server would run.
     void CopyDirectly() const
     {
-        for (const QString &name : appserver::BudgetTableNames()) {
-            const appserver::TableDef *table = appserver::FindBudgetTable(name);
+        for (const QString &name : server::BudgetTableNames()) {
+            const server::TableDef *table = server::FindBudgetTable(name);
             QStringList targets, sources;
-            for (const appserver::ColumnDef &c : table->Columns) {
+            for (const server::ColumnDef &c : table->Columns) {
                 targets << c.Name;
                 if (c.Name == QLatin1String("SEC_PRES"))
                     sources << QString::number(kTarget);

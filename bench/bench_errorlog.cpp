@@ -11,9 +11,9 @@
 
 #include "host/data/SDatabase.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/Schema.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/rtl/DateTime.h"
+#include "server/Schema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ public:
                               QStringLiteral("bench"));
         }
         m_connection = std::make_unique<data::SqlConnection>(m_params);
-        appserver::CreateSchema(*m_connection);
+        server::CreateSchema(*m_connection);
         Exec(QStringLiteral("INSERT INTO GN_PROGR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_PROG, "
                             "NOM_PROG, MOD_PROG, TIP_PROG) VALUES ('BENCH', "
                             "'2024-03-15T08:00:00.000', 'A', 'ZNMPRGSE', 'PRUEBA', 'NM', 'P')"));

@@ -22,10 +22,10 @@
 // skipped with the reason.
 
 #include "platform/appserver/AppServer.h"
-#include "platform/appserver/NmPrgseServer.h"
-#include "platform/appserver/Schema.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/rtl/Variant.h"
+#include "server/NmPrgseServer.h"
+#include "server/Schema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -183,7 +183,7 @@ public:
             Exec(server, QStringLiteral("CREATE DATABASE ") + m_params.Database);
         }
         m_connection = std::make_unique<data::SqlConnection>(m_params);
-        appserver::CreateSchema(*m_connection);
+        server::CreateSchema(*m_connection);
         Fill();
     }
     ~BenchDatabase()
@@ -328,7 +328,7 @@ class GenerarDatosCopier : public Copier
 {
 public:
     explicit GenerarDatosCopier(const BenchDatabase &db)
-        : m_server(appserver::CreateServer(appserver::kNmPrgseProgId, db.Params()))
+        : m_server(appserver::CreateServer(server::kNmPrgseProgId, db.Params()))
     {
     }
     int64_t Copy(int32_t target) override

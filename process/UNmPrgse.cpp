@@ -4,7 +4,6 @@
 
 #include "host/session/SessionGlobals.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberReading.h"
 #include "platform/rtl/Variant.h"
@@ -12,6 +11,7 @@
 #include "process/DNmPrgse.h"
 #include "process/ModuleReferences.h"
 #include "progress/Uprogres.h"
+#include "server/Identity.h"
 
 #include <QDate>
 #include <utility>
@@ -137,8 +137,8 @@ void TFrmNmPrgse::ApplyInheritedLayout()
     ZSDBQbe->hide();
     BitBtnAcepta->setGeometry(92, BitBtnAcepta->y(), BitBtnAcepta->width(), 31);
 
-    DCOMCnction->SetServerGUID(appserver::kNmPrgseClassId);
-    DCOMCnction->SetServerName(appserver::kNmPrgseProgId);
+    DCOMCnction->SetServerGUID(server::kNmPrgseClassId);
+    DCOMCnction->SetServerName(server::kNmPrgseProgId);
 
     // Tab order: the three boxes, then the button panel.
     setTabOrder(EdtAnoPres, EdtSecAnte);

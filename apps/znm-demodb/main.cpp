@@ -9,10 +9,10 @@
 // Exit status: 0 done (or nothing to do with --if-missing), 1 failure,
 // 2 wrong usage.
 
-#include "platform/appserver/Catalog.h"
-#include "platform/appserver/DemoData.h"
-#include "platform/appserver/Schema.h"
 #include "platform/data/SqlConnection.h"
+#include "server/Catalog.h"
+#include "server/DemoData.h"
+#include "server/Schema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         if (engine == data::Engine::PG)
             EnsurePgDatabase(params);
         data::SqlConnection connection(params);
-        if (appserver::HasSchema(connection)) {
+        if (server::HasSchema(connection)) {
             if (parser.isSet(ifMissing)) {
                 Print(stdout,
                       QStringLiteral("znm-demodb: %1 ya tiene el esquema; no se cambió nada")
@@ -142,15 +142,15 @@ int main(int argc, char **argv)
                     QStringLiteral("%1 ya tiene el esquema; use --replace para reemplazarlo o "
                                    "--if-missing para dejarlo")
                         .arg(params.Database));
-            appserver::DropSchema(connection);
+            server::DropSchema(connection);
         }
-        appserver::CreateSchema(connection);
-        appserver::demo::LoadDemo(connection, parser.isSet(small) ? appserver::demo::SmallDemo()
-                                                                  : appserver::demo::FullDemo());
+        server::CreateSchema(connection);
+        server::demo::LoadDemo(connection, parser.isSet(small) ? server::demo::SmallDemo()
+                                                               : server::demo::FullDemo());
         Print(stdout,
               QStringLiteral("znm-demodb: esquema y datos de demostración creados en %1 (%2)")
                   .arg(params.Database, data::DriverIdOf(engine)));
-        for (const appserver::TableDef &t : appserver::Tables())
+        for (const server::TableDef &t : server::Tables())
             Print(stdout,
                   QStringLiteral("  %1 %2").arg(t.Name, -9).arg(CountRows(connection, t.Name)));
     } catch (const rtl::Exception &e) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/module/ModuleExports.h"
+#include "module/ModuleExports.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,7 +22,7 @@ struct LoadArguments
 };
 
 // The process module ZNmPrgse.so, opened with dlopen, and its twelve entry
-// points resolved by name (types from host/module/ModuleExports.h). Every
+// points resolved by name (types from module/ModuleExports.h). Every
 // entry point is reached through the function of the same role below. The
 // module lets no exception out: its errors go to the application's
 // exception handling (a message box), and a failed load answers handle 0.

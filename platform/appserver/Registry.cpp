@@ -1,10 +1,8 @@
 // The servers a connection can name, by program id or class id (both
 // compared ignoring case, as component registries compare them). The
-// built-in server is there from the start; registering under its ids
-// replaces it, unregistering removes it.
+// registry starts empty: a program registers the servers it serves.
 
 #include "platform/appserver/AppServer.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/Exception.h"
 
 #include <QList>
@@ -26,13 +24,6 @@ struct Registry
 {
     QMutex mutex;
     QList<Entry> entries;
-
-    Registry()
-    {
-        entries << Entry{kNmPrgseProgId, kNmPrgseClassId, [](const data::ConnectionParams &params) {
-                             return CreateNmPrgseServer(kNmPrgseProgId, params);
-                         }};
-    }
 };
 
 Registry &TheRegistry()

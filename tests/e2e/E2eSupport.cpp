@@ -1,9 +1,9 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include "host/session/SessionGlobals.h"
-#include "platform/appserver/Catalog.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
+#include "server/Catalog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -153,18 +153,18 @@ int ProgressDialogsAlive()
 
 const QStringList &BudgetTables()
 {
-    return appserver::BudgetTableNames();
+    return server::BudgetTableNames();
 }
 
 QStringList BudgetRows(const data::SqlConnection &connection, const QString &table, int company,
                        int year, int sequence)
 {
-    const appserver::TableDef *def = appserver::FindBudgetTable(table);
+    const server::TableDef *def = server::FindBudgetTable(table);
     if (!def)
         throw std::runtime_error("not a budget table: " + table.toStdString());
     QStringList columns;
-    for (const appserver::ColumnDef &c : def->Columns)
-        if (c.Name != QLatin1String("SEC_PRES") && !appserver::AuditColumns().contains(c.Name))
+    for (const server::ColumnDef &c : def->Columns)
+        if (c.Name != QLatin1String("SEC_PRES") && !server::AuditColumns().contains(c.Name))
             columns << c.Name;
     QStringList order = def->Key;
     order.removeAll(QStringLiteral("SEC_PRES"));

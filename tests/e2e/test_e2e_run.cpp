@@ -6,9 +6,9 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/TestDatabase.h"
 
-#include "platform/appserver/FaultPlan.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/ui/MessageBox.h"
+#include "server/FaultPlan.h"
+#include "server/NmPrgseServer.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -32,9 +32,8 @@ class GenerationRun : public testing::TestWithParam<data::Engine>
 {
 protected:
     GenerationRun()
-        : m_db(GetParam(), znmtest::Content::Demo),
-          m_plan(std::make_shared<appserver::FaultPlan>()),
-          m_scope(appserver::kNmPrgseProgId, m_plan)
+        : m_db(GetParam(), znmtest::Content::Demo), m_plan(std::make_shared<server::FaultPlan>()),
+          m_scope(server::kNmPrgseProgId, m_plan)
     {
     }
 
@@ -59,8 +58,8 @@ protected:
     int GenerarDatosCalls() const { return m_plan->Calls(QStringLiteral("GenerarDatos")); }
 
     znmtest::TestDatabase m_db;
-    std::shared_ptr<appserver::FaultPlan> m_plan; // counts the calls, fails those armed
-    appserver::FaultPlanScope m_scope;
+    std::shared_ptr<server::FaultPlan> m_plan; // counts the calls, fails those armed
+    server::FaultPlanScope m_scope;
 };
 
 TEST_P(GenerationRun, NineSuccessfulCallsCopyTheBudget)

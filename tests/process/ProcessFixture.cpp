@@ -2,11 +2,11 @@
 
 #include "host/session/SessionGlobals.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "process/DNmPrgse.h"
 #include "process/ModuleReferences.h"
 #include "process/UNmPrgse.h"
 #include "progress/Uprogres.h"
+#include "server/NmPrgseServer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -101,9 +101,9 @@ void ProcessTest::SetUp()
         kRecordingProgId, QStringLiteral("{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}"),
         [this](const data::ConnectionParams &params) {
             return std::make_unique<RecordingServer>(
-                appserver::CreateNmPrgseServer(appserver::kNmPrgseProgId, params), calls);
+                server::CreateNmPrgseServer(server::kNmPrgseProgId, params), calls);
         });
-    m_planScope = std::make_unique<appserver::FaultPlanScope>(appserver::kNmPrgseProgId, plan);
+    m_planScope = std::make_unique<server::FaultPlanScope>(server::kNmPrgseProgId, plan);
     m_handler = std::make_unique<ui::ScopedMessageBoxHandler>(
         [this](const QString &text, const QString &caption, int flags) {
             shown.push_back({text, caption, flags});

@@ -4,11 +4,11 @@
 
 #include "host/session/SessionGlobals.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "process/DNmPrgse.h"
 #include "process/ModuleReferences.h"
 #include "process/UNmPrgse.h"
 #include "progress/Uprogres.h"
+#include "server/NmPrgseServer.h"
 
 #include <QDate>
 #include <QDir>
@@ -132,7 +132,7 @@ TEST_P(FormTest, TheCreateHandlerSetsUpSessionLibraryAndDataModule)
     EXPECT_EQ(form->ZSDBQbe->Dataset(), DtmNmPrgse->QRyQBE);
     EXPECT_EQ(form->RptPreviewComponents(), QList<QObject *>{DtmNmPrgse});
 
-    EXPECT_EQ(form->DCOMCnction->ServerGUID(), appserver::kNmPrgseClassId);
+    EXPECT_EQ(form->DCOMCnction->ServerGUID(), server::kNmPrgseClassId);
     for (host::SClientDataSet *dataSet :
          {DtmNmPrgse->QRyQBE, DtmNmPrgse->QRyNmPrepa, DtmNmPrgse->QryInsertar}) {
         SCOPED_TRACE(dataSet->objectName().toStdString());

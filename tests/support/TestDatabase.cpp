@@ -1,7 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
-#include "platform/appserver/DemoData.h"
-#include "platform/appserver/Schema.h"
+#include "server/DemoData.h"
+#include "server/Schema.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -51,9 +51,9 @@ void Fill(const data::SqlConnection &connection, Content content)
 {
     if (content == Content::Empty)
         return;
-    appserver::CreateSchema(connection);
+    server::CreateSchema(connection);
     if (content == Content::Demo)
-        appserver::demo::LoadDemo(connection, appserver::demo::SmallDemo());
+        server::demo::LoadDemo(connection, server::demo::SmallDemo());
 }
 
 data::ConnectionParams PgParams(const PgServer &server, const QString &database)
@@ -102,7 +102,7 @@ private:
 QString PgTemplate(const PgServer &server, Content content)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(appserver::SchemaText(data::Engine::PG).toUtf8());
+    hash.addData(server::SchemaText(data::Engine::PG).toUtf8());
     hash.addData(QByteArray::number(int(content)));
     hash.addData(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toUtf8());
     hash.addData(QByteArray::number(

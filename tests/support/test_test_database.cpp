@@ -4,7 +4,7 @@
 
 #include "tests/support/TestDatabase.h"
 
-#include "platform/appserver/Catalog.h"
+#include "server/Catalog.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -55,9 +55,9 @@ TEST_P(TestDatabaseTest, SchemaHasEveryCatalogueTableWithItsColumnsInOrder)
     for (const QString &t : sql.tables())
         if (!t.startsWith(QLatin1String("sqlite_"))) // SQLite's own (AUTOINCREMENT)
             tables << t.toUpper();
-    EXPECT_EQ(tables.size(), appserver::Tables().size());
+    EXPECT_EQ(tables.size(), server::Tables().size());
 
-    for (const appserver::TableDef &t : appserver::Tables()) {
+    for (const server::TableDef &t : server::Tables()) {
         SCOPED_TRACE(t.Name.toStdString());
         ASSERT_TRUE(tables.contains(t.Name.toUpper()));
         // Qt's PostgreSQL driver looks the name up as written: the folded
@@ -84,7 +84,7 @@ TEST_P(TestDatabaseTest, DemoHasTheMastersAndABudgetInEveryBudgetTable)
     EXPECT_EQ(Scalar(c, QStringLiteral("SELECT COUNT(*) FROM GN_PROGR WHERE COD_PROG = "
                                        "'ZNMPRGSE'")),
               1);
-    for (const QString &table : appserver::BudgetTableNames())
+    for (const QString &table : server::BudgetTableNames())
         EXPECT_GT(Scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EMPR = 1 AND "
                                            "ANO_PRES = 2026 AND SEC_PRES = 1")
                                 .arg(table)),

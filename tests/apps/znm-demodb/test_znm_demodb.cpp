@@ -3,7 +3,7 @@
 
 #include "tests/support/TestDatabase.h"
 
-#include "platform/appserver/Catalog.h"
+#include "server/Catalog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,7 +53,7 @@ QStringList Args(const TestDatabase &db)
 QByteArray Digest(data::SqlConnection &c)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const appserver::TableDef &t : appserver::Tables()) {
+    for (const server::TableDef &t : server::Tables()) {
         QSqlQuery q(c.Database());
         EXPECT_TRUE(
             q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t.Name, t.Key.join(u", "))));
@@ -115,7 +115,7 @@ TEST(DemoDbCommand, WrongUseAndUnavailableDriversFail)
 {
     EXPECT_EQ(DemoDb({QStringLiteral("--driver"), QStringLiteral("SQLite")}).Status, 2);
     const Outcome mssql = DemoDb({QStringLiteral("--driver"), QStringLiteral("MSSQL"),
-                              QStringLiteral("--database"), QStringLiteral("nomina")});
+                                  QStringLiteral("--database"), QStringLiteral("nomina")});
     EXPECT_EQ(mssql.Status, 1);
     EXPECT_TRUE(mssql.Output.contains(QStringLiteral("\"MSSQL\""))) << mssql.Output.toStdString();
 }

@@ -4,9 +4,9 @@
 #include "host/data/SDCOMConnection.h"
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "server/NmPrgseServer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
     {
         DbTest::SetUp();
         server.setObjectName(QStringLiteral("DCOMCnction"));
-        server.SetServerName(appserver::kNmPrgseProgId);
+        server.SetServerName(server::kNmPrgseProgId);
         server.SetConnectionParams(Params());
     }
 };
@@ -144,7 +144,7 @@ TEST_P(ClientDataSetTest, ReadsBackWhatACachedQueryApplied)
 TEST_P(ClientDataSetTest, TheServerIsChosenByProgramIdOrClassId)
 {
     host::SDCOMConnection byClass;
-    byClass.SetServerGUID(appserver::kNmPrgseClassId);
+    byClass.SetServerGUID(server::kNmPrgseClassId);
     byClass.SetConnectionParams(Params());
     byClass.Open();
     EXPECT_TRUE(byClass.Connected());

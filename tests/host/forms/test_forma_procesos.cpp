@@ -4,10 +4,10 @@
 #include "host/forms/FormaProcesos.h"
 #include "host/forms/SessionConnection.h"
 #include "host/session/SessionGlobals.h"
-#include "platform/appserver/FaultPlan.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
+#include "server/FaultPlan.h"
+#include "server/NmPrgseServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QRect>
@@ -25,7 +25,7 @@ public:
     explicit TFrmPrueba(QObject *owner) : TFrmFormaProcesos(owner)
     {
         setObjectName(QStringLiteral("FrmPrueba"));
-        DCOMCnction->SetServerName(appserver::kNmPrgseProgId);
+        DCOMCnction->SetServerName(server::kNmPrgseProgId);
         NtsFrm->SetTitle(QStringLiteral("Proceso de prueba"));
     }
 };
@@ -128,10 +128,10 @@ TEST_F(FormaProcesosTest, TheCompanyDatasetFollowsTheTagAtEveryCreation)
 
 TEST_F(FormaProcesosTest, RemoteFunctionsReportFailureThroughResultAndText)
 {
-    auto plan = std::make_shared<appserver::FaultPlan>();
+    auto plan = std::make_shared<server::FaultPlan>();
     plan->Refuse(QStringLiteral("GenerarDatos"), 1, QStringLiteral("Servidor ocupado"));
     plan->Throw(QStringLiteral("GenerarDatos"), 2, QStringLiteral("Conexión perdida"));
-    appserver::FaultPlanScope scope(appserver::kNmPrgseProgId, plan);
+    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
 
     const rtl::Variant params(QList<rtl::Variant>{
         rtl::Variant(QStringLiteral("NM_PREPA")), rtl::Variant(int32_t(2)),

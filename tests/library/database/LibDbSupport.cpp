@@ -1,7 +1,7 @@
 #include "tests/library/database/LibDbSupport.h"
 
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/data/Params.h"
+#include "server/NmPrgseServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +118,7 @@ ScopedRecordingServer::ScopedRecordingServer()
     appserver::RegisterServer(
         m_progId, QUuid::createUuid().toString(), [traffic](const data::ConnectionParams &params) {
             return std::make_unique<RecordingServer>(
-                appserver::CreateServer(appserver::kNmPrgseProgId, params), traffic);
+                appserver::CreateServer(server::kNmPrgseProgId, params), traffic);
         });
 }
 

@@ -8,12 +8,12 @@
 #include "host/data/SDCOMConnection.h"
 #include "host/data/SDatabase.h"
 #include "library/UGnLibre.h"
-#include "platform/appserver/FaultPlan.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/report/DataAlias.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "server/FaultPlan.h"
+#include "server/NmPrgseServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +75,7 @@ protected:
     ErrorReport() : m_db(GetParam(), znmtest::Content::Demo)
     {
         m_database.SetParams(m_db.Params());
-        m_server.SetServerName(appserver::kNmPrgseProgId);
+        m_server.SetServerName(server::kNmPrgseProgId);
         m_server.SetConnectionParams(m_db.Params());
 
         // The base form's company dataset, on company 1.
@@ -245,10 +245,10 @@ TEST_P(ErrorReport, ProviderFailureReachesTheCallerAndNothingIsShown)
 {
     StartRun(1, kSession, QStringLiteral("ZNMPRGSE"));
     Log().GrabarLogQ2Cli(QStringLiteral("cliente: única"));
-    auto plan = std::make_shared<appserver::FaultPlan>();
-    plan->Refuse(QStringLiteral("DtsPGnDloge"), appserver::FaultPlan::EveryCall,
+    auto plan = std::make_shared<server::FaultPlan>();
+    plan->Refuse(QStringLiteral("DtsPGnDloge"), server::FaultPlan::EveryCall,
                  QStringLiteral("Proveedor fuera de servicio"));
-    appserver::FaultPlanScope scope(appserver::kNmPrgseProgId, plan);
+    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().GenerarRptError(kSession, &m_company, false);
         FAIL() << "no error";

@@ -4,9 +4,9 @@
 #include "tests/library/errorlog/ErrorLogFixture.h"
 
 #include "host/data/SDCOMConnection.h"
-#include "platform/appserver/FaultPlan.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/rtl/Exception.h"
+#include "server/FaultPlan.h"
+#include "server/NmPrgseServer.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ class LogCleanupServer : public errorlogtest::ErrorLogTest
 protected:
     LogCleanupServer()
     {
-        m_server.SetServerName(appserver::kNmPrgseProgId);
+        m_server.SetServerName(server::kNmPrgseProgId);
         m_server.SetConnectionParams(Database().Params());
         // The run of session 77 and, beside it, session 78 of the same user.
         StartDirect();
@@ -64,9 +64,9 @@ TEST_P(LogCleanupServer, LogErrorsDeletesTheRunsLinesAndHeader)
 
 TEST_P(LogCleanupServer, RefusedDetailLeavesTheHeaderUnsent)
 {
-    auto plan = std::make_shared<appserver::FaultPlan>();
+    auto plan = std::make_shared<server::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 1, QStringLiteral("Tabla bloqueada"));
-    appserver::FaultPlanScope scope(appserver::kNmPrgseProgId, plan);
+    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarLogErrores(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";
@@ -81,9 +81,9 @@ TEST_P(LogCleanupServer, RefusedDetailLeavesTheHeaderUnsent)
 // Nothing is undone: the lines are gone when the header deletion fails.
 TEST_P(LogCleanupServer, RefusedHeaderLeavesTheLinesDeleted)
 {
-    auto plan = std::make_shared<appserver::FaultPlan>();
+    auto plan = std::make_shared<server::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 2, QStringLiteral("Sin permiso"));
-    appserver::FaultPlanScope scope(appserver::kNmPrgseProgId, plan);
+    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarLogErrores(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";
@@ -100,9 +100,9 @@ TEST_P(LogCleanupServer, ProcessRegistryDeletesTheRunsRow)
     EXPECT_EQ(Sessions("GN_RGPRO", "RMT_IPRO"), QList<int>{77});
     EXPECT_EQ(Sessions("GN_LOGPR"), (QList<int>{77, 78}));
 
-    auto plan = std::make_shared<appserver::FaultPlan>();
+    auto plan = std::make_shared<server::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 1, QStringLiteral("Proceso en curso"));
-    appserver::FaultPlanScope scope(appserver::kNmPrgseProgId, plan);
+    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarRegistroProc(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/appserver/AppServer.h"
+#include "server/Identity.h"
+
+#include <QString>
+#include <memory>
+
+namespace server {
+
+// The application server of the budget sequence process, registered under
+// the ids of Identity.h by RegisterNmPrgseServer (Registrar.h). It runs
+// in-process on a connection of its own to the session's database.
+//
+// Providers (command texts compared after folding blanks and case; any
+// other text is refused, never run):
+//   DtsPQBE      "select cod_empr from gn_empre"
+//                "select * from gn_empre where cod_empr = :codempr"
+//                  (the company dataset; parameter CODEMPR)
+//   DtsPNmPrepa  "select * from nm_prepa where cod_empr = :codempr and
+//                 ano_pres = :anopres and sec_pres = :secpres"
+//   DtsPGnDloge  no command text; parameters PSM_COD_EMPR, PIN_RMT_LOGP and
+//                the optional PST_COD_PROG (unassigned: every program);
+//                the run's GN_DLOGE lines ordered by RMT_ERRO
+//   DtsPTemporal the four political-division lookups, verbatim
+//   DtsPInsertar serves no statement
+// Remote function: GenerarDatos (table, company, year, previous sequence,
+// new sequence). Late-bound methods: EjecutarSQL (the library's three
+// clean-up statements only), DiviPol (codes in, names out).
+
+// A server object on the database of `params`; connects at once and raises
+// rtl::EDatabaseError when it cannot. `progId` names the server for fault
+// plans (FaultPlan.h).
+std::unique_ptr<appserver::IAppServer> CreateNmPrgseServer(const QString &progId,
+                                                           const data::ConnectionParams &params);
+
+} // namespace server

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/appserver/AppServer.h"
+#include "platform/data/SqlConnection.h"
+#include "server/FaultPlan.h"
+
+#include <QString>
+
+namespace server {
+
+// The built-in server; its parts live in NmPrgseServer.cpp (dispatch and
+// the late-bound methods), Providers.cpp and GenerarDatos.cpp.
+class NmPrgseServer final : public appserver::IAppServer
+{
+public:
+    NmPrgseServer(QString progId, const data::ConnectionParams &params);
+
+    void ProviderGetData(const QString &provider, const QString &commandText,
+                         const data::TParams &params, data::TDataSet &into) override;
+    int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
+                               rtl::Variant &output, QString &errorText) override;
+    rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,
+                        QString &message) override;
+
+private:
+    // The fault a test armed for this call of `target`; nullopt normally.
+    std::optional<FaultPlan::Fault> ArmedFault(const QString &target) const;
+
+    int32_t GenerarDatos(const rtl::Variant &params, rtl::Variant &output, QString &errorText);
+    rtl::Variant EjecutarSQL(const rtl::Variant &inputs, QString &message);
+    rtl::Variant DiviPol(const rtl::Variant &inputs, rtl::Variant &output, QString &message);
+
+    QString m_progId;
+    data::SqlConnection m_connection;
+    QString m_user; // written into ACT_USUA
+};
+
+} // namespace server
