@@ -1,5 +1,6 @@
 #include "server/NmPrgseServer.h"
 
+#include "server/CleanupStatements.h"
 #include "server/ServerImpl.h"
 #include "server/SqlValues.h"
 
@@ -11,8 +12,9 @@ using rtl::Variant;
 
 namespace {
 
-// The library's clean-up statements, the only texts EjecutarSQL runs, each
-// with its parameters in the order the text names them.
+// The library's clean-up statements (CleanupStatements.h), the only texts
+// EjecutarSQL runs, each with its parameters in the order the text names
+// them.
 struct CleanupStatement
 {
     QString Text;
@@ -21,23 +23,13 @@ struct CleanupStatement
 
 const QList<CleanupStatement> &CleanupStatements()
 {
+    static const QStringList logParams{
+        QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_LOGP"),
+        QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")};
     static const QList<CleanupStatement> statements{
-        {QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND "
-                        "(RMT_LOGP = :PIN_RMT_LOGP)    AND (UPPER(RTRIM(COD_USUA)) = "
-                        "UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-                        "UPPER(RTRIM(:PST_COD_PROG))) "),
-         {QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_LOGP"),
-          QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")}},
-        {QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND "
-                        "(RMT_LOGP = :PIN_RMT_LOGP)    AND (UPPER(RTRIM(COD_USUA)) = "
-                        "UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-                        "UPPER(RTRIM(:PST_COD_PROG))) "),
-         {QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_LOGP"),
-          QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")}},
-        {QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
-                        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (RTRIM (COD_USUA)) = UPPER "
-                        "(RTRIM (:PST_COD_USUA))) AND        (UPPER (RTRIM (COD_PROG)) = UPPER "
-                        "(RTRIM (:PST_COD_PROG))) "),
+        {kDeleteLogDetail, logParams},
+        {kDeleteLogHeader, logParams},
+        {kDeleteProcessRow,
          {QStringLiteral("PSM_COD_EMPR"), QStringLiteral("PIN_RMT_IPRO"),
           QStringLiteral("PST_COD_USUA"), QStringLiteral("PST_COD_PROG")}},
     };
@@ -56,17 +48,6 @@ NmPrgseServer::NmPrgseServer(QString progId, const data::ConnectionParams &param
 {
 }
 
-std::optional<FaultPlan::Fault> NmPrgseServer::ArmedFault(const QString &target) const
-{
-    const std::shared_ptr<FaultPlan> plan = FaultPlanFor(m_progId);
-    if (!plan)
-        return std::nullopt;
-    std::optional<FaultPlan::Fault> fault = plan->Next(target);
-    if (fault && fault->What == FaultPlan::Action::Throw)
-        throw rtl::Exception(fault->Text);
-    return fault;
-}
-
 int32_t NmPrgseServer::ExecRemoteFunction(const QString &name, const Variant &params,
                                           Variant &output, QString &errorText)
 {
@@ -74,10 +55,6 @@ int32_t NmPrgseServer::ExecRemoteFunction(const QString &name, const Variant &pa
         throw rtl::Exception(
             QStringLiteral("El servidor de aplicaciones %1 no tiene la función \"%2\"")
                 .arg(m_progId, name));
-    if (const auto fault = ArmedFault(name)) {
-        errorText = fault->Text;
-        return 1;
-    }
     return GenerarDatos(params, output, errorText);
 }
 
@@ -90,10 +67,6 @@ Variant NmPrgseServer::Invoke(const QString &method, Variant &inputs, Variant &o
         throw rtl::Exception(
             QStringLiteral("El servidor de aplicaciones %1 no tiene el método \"%2\"")
                 .arg(m_progId, method));
-    if (const auto fault = ArmedFault(method)) {
-        message = fault->Text;
-        return Variant(int32_t(1));
-    }
     return ejecutarSql ? EjecutarSQL(inputs, message) : DiviPol(inputs, output, message);
 }
 

@@ -29,8 +29,8 @@ namespace server {
 // clean-up statements only), DiviPol (codes in, names out).
 
 // A server object on the database of `params`; connects at once and raises
-// rtl::EDatabaseError when it cannot. `progId` names the server for fault
-// plans (FaultPlan.h).
+// rtl::EDatabaseError when it cannot. `progId` names the server in its
+// messages.
 std::unique_ptr<appserver::IAppServer> CreateNmPrgseServer(const QString &progId,
                                                            const data::ConnectionParams &params);
 

@@ -133,8 +133,6 @@ void NmPrgseServer::ProviderGetData(const QString &provider, const QString &comm
         throw rtl::EDatabaseError(
             QStringLiteral("El servidor de aplicaciones %1 no tiene el proveedor \"%2\"")
                 .arg(m_progId, provider));
-    if (const auto fault = ArmedFault(provider))
-        throw rtl::EDatabaseError(fault->Text);
     const Command *command = FindCommand(provider, commandText);
     if (!command)
         throw rtl::EDatabaseError(

@@ -2,7 +2,6 @@
 
 #include "platform/appserver/AppServer.h"
 #include "platform/data/SqlConnection.h"
-#include "server/FaultPlan.h"
 
 #include <QString>
 
@@ -23,9 +22,6 @@ public:
                         QString &message) override;
 
 private:
-    // The fault a test armed for this call of `target`; nullopt normally.
-    std::optional<FaultPlan::Fault> ArmedFault(const QString &target) const;
-
     int32_t GenerarDatos(const rtl::Variant &params, rtl::Variant &output, QString &errorText);
     rtl::Variant EjecutarSQL(const rtl::Variant &inputs, QString &message);
     rtl::Variant DiviPol(const rtl::Variant &inputs, rtl::Variant &output, QString &message);

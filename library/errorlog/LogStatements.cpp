@@ -1,5 +1,7 @@
 #include "library/errorlog/LogStatements.h"
 
+#include "server/CleanupStatements.h"
+
 namespace errorlog {
 
 QStringList AppendStatement(const QString &driverName)
@@ -42,29 +44,17 @@ QStringList InsertStatement(const QString &driverName)
 
 QString DeleteDetailStatement()
 {
-    return QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND "
-                          "(RMT_LOGP = :PIN_RMT_LOGP)    AND (UPPER(RTRIM(COD_USUA)) = "
-                          "UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-                          "UPPER(RTRIM(:PST_COD_PROG))) ");
+    return server::kDeleteLogDetail;
 }
 
 QString DeleteHeaderStatement()
 {
-    return QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND "
-                          "(RMT_LOGP = :PIN_RMT_LOGP)    AND (UPPER(RTRIM(COD_USUA)) = "
-                          "UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-                          "UPPER(RTRIM(:PST_COD_PROG))) ");
+    return server::kDeleteLogHeader;
 }
 
 QString DeleteProcessStatement()
 {
-    // Trailing blanks do not count on either side, as on the suite's first
-    // engine: a padded code still finds its row in the CHAR(8) columns.
-    return QStringLiteral(
-        " DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        "
-        "(RMT_IPRO = :PIN_RMT_IPRO) AND        (UPPER (RTRIM (COD_USUA)) = UPPER "
-        "(RTRIM (:PST_COD_USUA))) AND        (UPPER (RTRIM (COD_PROG)) = UPPER (RTRIM "
-        "(:PST_COD_PROG))) ");
+    return server::kDeleteProcessRow;
 }
 
 } // namespace errorlog

@@ -17,7 +17,8 @@ QStringList AppendStatement(const QString &driverName);
 QStringList InsertStatement(const QString &driverName);
 
 // For EjecutarSQL, each one line: the run's detail lines, its header, and
-// its process-registry row.
+// its process-registry row (server/CleanupStatements.h, shared with the
+// server that allows exactly these).
 QString DeleteDetailStatement();
 QString DeleteHeaderStatement();
 QString DeleteProcessStatement();

@@ -7,8 +7,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include "platform/ui/MessageBox.h"
-#include "server/FaultPlan.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -32,7 +32,7 @@ class GenerationRun : public testing::TestWithParam<data::Engine>
 {
 protected:
     GenerationRun()
-        : m_db(GetParam(), znmtest::Content::Demo), m_plan(std::make_shared<server::FaultPlan>()),
+        : m_db(GetParam(), znmtest::Content::Demo), m_plan(std::make_shared<znmtest::FaultPlan>()),
           m_scope(server::kNmPrgseProgId, m_plan)
     {
     }
@@ -58,8 +58,8 @@ protected:
     int GenerarDatosCalls() const { return m_plan->Calls(QStringLiteral("GenerarDatos")); }
 
     znmtest::TestDatabase m_db;
-    std::shared_ptr<server::FaultPlan> m_plan; // counts the calls, fails those armed
-    server::FaultPlanScope m_scope;
+    std::shared_ptr<znmtest::FaultPlan> m_plan; // counts the calls, fails those armed
+    znmtest::FaultPlanScope m_scope;
 };
 
 TEST_P(GenerationRun, NineSuccessfulCallsCopyTheBudget)

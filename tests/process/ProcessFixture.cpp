@@ -7,6 +7,7 @@
 #include "process/UNmPrgse.h"
 #include "progress/Uprogres.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultServer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -101,9 +102,11 @@ void ProcessTest::SetUp()
         kRecordingProgId, QStringLiteral("{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}"),
         [this](const data::ConnectionParams &params) {
             return std::make_unique<RecordingServer>(
-                server::CreateNmPrgseServer(server::kNmPrgseProgId, params), calls);
+                znmtest::WithFaults(server::kNmPrgseProgId,
+                                    server::CreateNmPrgseServer(server::kNmPrgseProgId, params)),
+                calls);
         });
-    m_planScope = std::make_unique<server::FaultPlanScope>(server::kNmPrgseProgId, plan);
+    m_planScope = std::make_unique<znmtest::FaultPlanScope>(server::kNmPrgseProgId, plan);
     m_handler = std::make_unique<ui::ScopedMessageBoxHandler>(
         [this](const QString &text, const QString &caption, int flags) {
             shown.push_back({text, caption, flags});

@@ -11,7 +11,7 @@
 #include "platform/appserver/AppServer.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Application.h"
-#include "server/FaultPlan.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QList>
@@ -88,11 +88,11 @@ protected:
     std::vector<ShownBox> shown;
     // The answer to the progress dialog's cancellation question.
     int cancelAnswer = ui::IDNO;
-    std::shared_ptr<server::FaultPlan> plan = std::make_shared<server::FaultPlan>();
+    std::shared_ptr<znmtest::FaultPlan> plan = std::make_shared<znmtest::FaultPlan>();
 
 private:
     std::unique_ptr<ui::ScopedMessageBoxHandler> m_handler;
-    std::unique_ptr<server::FaultPlanScope> m_planScope;
+    std::unique_ptr<znmtest::FaultPlanScope> m_planScope;
     std::unique_ptr<QObject> m_pump;
 };
 

@@ -6,13 +6,13 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
-#include "server/FaultPlan.h"
+#include "tests/support/FaultPlan.h"
 
 namespace {
 
 using rtl::Variant;
-using server::FaultPlan;
 using server::kNmPrgseProgId;
+using znmtest::FaultPlan;
 
 class FaultPlanTest : public servertest::ServerTest
 {
@@ -38,7 +38,7 @@ TEST_P(FaultPlanTest, RefusesOrThrowsOnTheChosenCallOnly)
     auto plan = std::make_shared<FaultPlan>();
     plan->Refuse(QStringLiteral("GenerarDatos"), 2, QStringLiteral("Tabla bloqueada"));
     plan->Throw(QStringLiteral("generardatos"), 3, QStringLiteral("Conexión perdida"));
-    server::FaultPlanScope scope(kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(kNmPrgseProgId, plan);
 
     QString text;
     EXPECT_EQ(Generate("NM_PREPA", text), 0) << text.toStdString();
@@ -64,7 +64,7 @@ TEST_P(FaultPlanTest, ProvidersAndMethodsFailTheirOwnWay)
     plan->Refuse(QStringLiteral("DtsPQBE"), FaultPlan::EveryCall, QStringLiteral("Sin servicio"));
     plan->Refuse(QStringLiteral("DiviPol"), 1, QStringLiteral("División no disponible"));
     plan->Throw(QStringLiteral("EjecutarSQL"), 1, QStringLiteral("Servidor caído"));
-    server::FaultPlanScope scope(kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(kNmPrgseProgId, plan);
 
     for (int call = 1; call <= 2; ++call) {
         data::TDataSet into;
@@ -98,11 +98,11 @@ TEST_P(FaultPlanTest, APlanForAnotherServerOrOneRemovedChangesNothing)
     plan->Refuse(QStringLiteral("GenerarDatos"), FaultPlan::EveryCall, QStringLiteral("no"));
     QString text;
     {
-        server::FaultPlanScope other(QStringLiteral("Otro.Servidor"), plan);
+        znmtest::FaultPlanScope other(QStringLiteral("Otro.Servidor"), plan);
         EXPECT_EQ(Generate("NM_PREPA", text), 0) << text.toStdString();
     }
     {
-        server::FaultPlanScope mine(kNmPrgseProgId, plan);
+        znmtest::FaultPlanScope mine(kNmPrgseProgId, plan);
     }
     EXPECT_EQ(Generate("NM_PREAD", text), 0) << text.toStdString();
     EXPECT_EQ(plan->Calls(QStringLiteral("GenerarDatos")), 0);

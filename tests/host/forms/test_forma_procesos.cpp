@@ -6,8 +6,8 @@
 #include "host/session/SessionGlobals.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
-#include "server/FaultPlan.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultPlan.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QRect>
@@ -128,10 +128,10 @@ TEST_F(FormaProcesosTest, TheCompanyDatasetFollowsTheTagAtEveryCreation)
 
 TEST_F(FormaProcesosTest, RemoteFunctionsReportFailureThroughResultAndText)
 {
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("GenerarDatos"), 1, QStringLiteral("Servidor ocupado"));
     plan->Throw(QStringLiteral("GenerarDatos"), 2, QStringLiteral("Conexión perdida"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
 
     const rtl::Variant params(QList<rtl::Variant>{
         rtl::Variant(QStringLiteral("NM_PREPA")), rtl::Variant(int32_t(2)),

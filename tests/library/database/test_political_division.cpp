@@ -9,8 +9,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/Exception.h"
-#include "server/FaultPlan.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -143,10 +143,10 @@ TEST_P(GnDatabasePoliticalDivision, LocalQuerysLeavesEachLookupOnTheRowFound)
 
 TEST_P(GnDatabasePoliticalDivision, AFailingFetchPropagatesAndKeepsWhatOpened)
 {
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("DtsPTemporal"), 2, QStringLiteral("Proveedor ocupado"));
     {
-        server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+        znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
         try {
             Lookup(169, 5, 1, 10);
             ADD_FAILURE() << "no error";
@@ -219,9 +219,9 @@ TEST_P(GnDatabaseDiviPol, SendsANullCodeAsZero)
 
 TEST_P(GnDatabaseDiviPol, ARefusalRaisesTheServersMessageAndWritesNothing)
 {
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("DiviPol"), 1, QStringLiteral("División política no disponible"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         GnDatabase::DiviPol(&m_server, &m_places, {169, 5, 1}, m_fields);
         ADD_FAILURE() << "no error";

@@ -12,8 +12,8 @@
 #include "platform/report/Report.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
-#include "server/FaultPlan.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,10 +245,10 @@ TEST_P(ErrorReport, ProviderFailureReachesTheCallerAndNothingIsShown)
 {
     StartRun(1, kSession, QStringLiteral("ZNMPRGSE"));
     Log().GrabarLogQ2Cli(QStringLiteral("cliente: única"));
-    auto plan = std::make_shared<server::FaultPlan>();
-    plan->Refuse(QStringLiteral("DtsPGnDloge"), server::FaultPlan::EveryCall,
+    auto plan = std::make_shared<znmtest::FaultPlan>();
+    plan->Refuse(QStringLiteral("DtsPGnDloge"), znmtest::FaultPlan::EveryCall,
                  QStringLiteral("Proveedor fuera de servicio"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().GenerarRptError(kSession, &m_company, false);
         FAIL() << "no error";

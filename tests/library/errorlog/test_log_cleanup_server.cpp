@@ -5,8 +5,8 @@
 
 #include "host/data/SDCOMConnection.h"
 #include "platform/rtl/Exception.h"
-#include "server/FaultPlan.h"
 #include "server/NmPrgseServer.h"
+#include "tests/support/FaultPlan.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST_P(LogCleanupServer, LogErrorsDeletesTheRunsLinesAndHeader)
 
 TEST_P(LogCleanupServer, RefusedDetailLeavesTheHeaderUnsent)
 {
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 1, QStringLiteral("Tabla bloqueada"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarLogErrores(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";
@@ -81,9 +81,9 @@ TEST_P(LogCleanupServer, RefusedDetailLeavesTheHeaderUnsent)
 // Nothing is undone: the lines are gone when the header deletion fails.
 TEST_P(LogCleanupServer, RefusedHeaderLeavesTheLinesDeleted)
 {
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 2, QStringLiteral("Sin permiso"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarLogErrores(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";
@@ -100,9 +100,9 @@ TEST_P(LogCleanupServer, ProcessRegistryDeletesTheRunsRow)
     EXPECT_EQ(Sessions("GN_RGPRO", "RMT_IPRO"), QList<int>{77});
     EXPECT_EQ(Sessions("GN_LOGPR"), (QList<int>{77, 78}));
 
-    auto plan = std::make_shared<server::FaultPlan>();
+    auto plan = std::make_shared<znmtest::FaultPlan>();
     plan->Refuse(QStringLiteral("EjecutarSQL"), 1, QStringLiteral("Proceso en curso"));
-    server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+    znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
     try {
         Log().LimpiarRegistroProc(&m_server, 3, 77, "PADM", "ZNMPRGSE");
         FAIL() << "no error";

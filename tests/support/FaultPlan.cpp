@@ -1,9 +1,9 @@
-#include "server/FaultPlan.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QMutexLocker>
 #include <atomic>
 
-namespace server {
+namespace znmtest {
 
 namespace {
 
@@ -93,4 +93,4 @@ FaultPlanScope::~FaultPlanScope()
     RemoveFaultPlan(m_progId);
 }
 
-} // namespace server
+} // namespace znmtest

@@ -7,25 +7,26 @@
 #include <memory>
 #include <optional>
 
-namespace server {
+namespace znmtest {
 
 // Fault injection for tests: a plan, installed for a server's program id,
 // makes chosen calls of that server's functions, methods or providers fail
 // for real, so that a client's error paths run as they would against a
-// failing server.
+// failing server. The plans act through FaultServer.h, a server that wraps
+// the real one and that test programs register in its place.
 //
-//   auto plan = std::make_shared<server::FaultPlan>();
+//   auto plan = std::make_shared<znmtest::FaultPlan>();
 //   plan->Refuse("GenerarDatos", 4, "Tabla bloqueada");  // 4th call answers 1
 //   plan->Throw("GenerarDatos", 3, "Conexión perdida");  // 3rd call raises
-//   server::FaultPlanScope scope(server::kNmPrgseProgId, plan);
+//   znmtest::FaultPlanScope scope(server::kNmPrgseProgId, plan);
 //
 // A refusal is the call's own way of failing: a remote function returns 1
 // with the text, a late-bound method returns 1 with the text as its
 // message, a provider raises rtl::EDatabaseError with the text. A throw
 // raises rtl::Exception with the text from any of them. Calls are counted
 // per name (ignoring case) from the moment the plan is installed; a failed
-// call has no other effect. Without an installed plan a server only checks
-// one atomic counter per call.
+// call has no other effect. Without an installed plan a wrapped server
+// only checks one atomic counter per call.
 class FaultPlan
 {
 public:
@@ -85,4 +86,4 @@ private:
     QString m_progId;
 };
 
-} // namespace server
+} // namespace znmtest
