@@ -23,9 +23,29 @@ ColumnDef Char(const char *name, int size, bool required = true)
 {
     return {QString::fromLatin1(name), ftFixedChar, size, required};
 }
-ColumnDef Numeric(const char *name, bool required = true)
+// NUMERIC columns: amounts of money, quantities and percentages.
+ColumnDef Numeric(const char *name, int precision, int scale)
 {
-    return {QString::fromLatin1(name), ftFloat, 0, required};
+    return {QString::fromLatin1(name), ftFloat, 0, true, precision, scale};
+}
+ColumnDef Amount(const char *name)
+{
+    return Numeric(name, 18, 2);
+}
+ColumnDef Quantity(const char *name)
+{
+    return Numeric(name, 12, 2);
+}
+ColumnDef Percentage(const char *name)
+{
+    return Numeric(name, 7, 4);
+}
+// An integer that the database numbers when an insert leaves it out.
+ColumnDef Generated(const char *name)
+{
+    ColumnDef c{QString::fromLatin1(name), ftInteger, 0, true};
+    c.Generated = true;
+    return c;
 }
 ColumnDef Timestamp(const char *name, bool required = true)
 {
@@ -58,107 +78,128 @@ QStringList Names(std::initializer_list<const char *> names)
     return list;
 }
 
-// A budget table: audit columns, the budget's key, then its own columns;
-// its key is the budget's key followed by `ownKey`.
-TableDef Budget(const char *name, QList<ColumnDef> own, std::initializer_list<const char *> ownKey)
+TableDef Table(const char *name, const char *description, QList<ColumnDef> columns, QStringList key,
+               QList<ForeignKeyDef> foreignKeys = {})
 {
-    TableDef t{
-        QString::fromLatin1(name),
+    return {QString::fromLatin1(name), std::move(columns), std::move(key),
+            QString::fromUtf8(description), std::move(foreignKeys)};
+}
+
+// A budget table: audit columns, the budget's key, then its own columns;
+// its key is the budget's key followed by `ownKey`. A detail table refers
+// to its header NM_PREPA by the budget's key.
+TableDef Budget(const char *name, const char *description, QList<ColumnDef> own,
+                std::initializer_list<const char *> ownKey)
+{
+    const QStringList budgetKey = Names({"COD_EMPR", "ANO_PRES", "SEC_PRES"});
+    const QString table = QString::fromLatin1(name);
+    return Table(
+        name, description,
         Audit() +
             QList<ColumnDef>{Smallint("COD_EMPR"), Smallint("ANO_PRES"), Integer("SEC_PRES")} + own,
-        Names({"COD_EMPR", "ANO_PRES", "SEC_PRES"}) + Names(ownKey)};
-    return t;
+        budgetKey + Names(ownKey),
+        {{QStringLiteral("FK_") + table + QStringLiteral("_PREPA"), budgetKey,
+          QStringLiteral("NM_PREPA"), budgetKey}});
 }
 
 QList<TableDef> BuildTables()
 {
     QList<TableDef> t;
-    t << TableDef{QStringLiteral("GN_EMPRE"),
-                  Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Varchar("NOM_EMPR", 60),
-                                             Varchar("NIT_EMPR", 20), Smallint("PAI_EMPR"),
-                                             Varchar("DIR_EMPR", 60, false),
-                                             Varchar("TEL_EMPR", 20, false), Blob("BMP_REPO")},
-                  Names({"COD_EMPR"})};
-    t << TableDef{QStringLiteral("GN_PROGR"),
-                  Audit() + QList<ColumnDef>{Char("COD_PROG", 8), Varchar("NOM_PROG", 60),
-                                             Char("MOD_PROG", 2), Char("TIP_PROG", 1)},
-                  Names({"COD_PROG"})};
-    t << TableDef{QStringLiteral("GN_DLOGE"),
-                  Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
-                                             Char("COD_USUA", 8), Char("COD_PROG", 8),
-                                             Timestamp("FEC_PROC"), Integer("RMT_ERRO"),
-                                             Integer("RMT_THRD"), Memo("TXT_ERRO")},
-                  Names({"COD_EMPR", "RMT_LOGP", "COD_USUA", "COD_PROG", "RMT_ERRO", "RMT_THRD"})};
-    t << TableDef{QStringLiteral("GN_LOGPR"),
-                  Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
-                                             Char("COD_USUA", 8), Char("COD_PROG", 8),
-                                             Timestamp("FEC_PROC"), Timestamp("HOR_INIC", false),
-                                             Timestamp("HOR_FINA", false), Char("EST_PROC", 1)},
-                  Names({"COD_EMPR", "RMT_LOGP", "COD_USUA", "COD_PROG"})};
-    t << TableDef{QStringLiteral("GN_RGPRO"),
-                  Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_IPRO"),
-                                             Char("COD_USUA", 8), Char("COD_PROG", 8),
-                                             Timestamp("FEC_PROC"), Timestamp("HOR_INIC", false),
-                                             Char("EST_PROC", 1)},
-                  Names({"COD_EMPR", "RMT_IPRO", "COD_USUA", "COD_PROG"})};
-    t << TableDef{QStringLiteral("GN_DLOGF"),
-                  Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
-                                             Char("COD_USUA", 8), Char("COD_PROG", 8),
-                                             Timestamp("FEC_PROC"), Integer("RMT_FLAG"),
-                                             Memo("TXT_FLAG")},
-                  Names({"COD_EMPR", "RMT_FLAG"})};
-    t << TableDef{QStringLiteral("GN_CORMT"),
-                  {Smallint("COD_EMPR"), Varchar("NOM_TABL", 30), Integer("RMT_MAXI", false)},
-                  Names({"COD_EMPR", "NOM_TABL"})};
-    t << TableDef{QStringLiteral("gn_paise"),
-                  QList<ColumnDef>{Smallint("cod_pais"), Varchar("nom_pais", 40),
-                                   Varchar("abr_pais", 8, false), Integer("ind_pais", false),
-                                   Smallint("cod_mone", false)} +
-                      AuditLower(),
-                  Names({"cod_pais"})};
-    t << TableDef{QStringLiteral("gn_divip"),
-                  QList<ColumnDef>{Smallint("cod_pais"), Smallint("cod_dpto"), Smallint("cod_mpio"),
-                                   Smallint("cod_loca"), Varchar("nom_mpio", 30)} +
-                      AuditLower(),
-                  Names({"cod_pais", "cod_dpto", "cod_mpio", "cod_loca"})};
+    t << Table("GN_EMPRE", "Companies.",
+               Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Varchar("NOM_EMPR", 60),
+                                          Varchar("NIT_EMPR", 20), Smallint("PAI_EMPR"),
+                                          Varchar("DIR_EMPR", 60, false),
+                                          Varchar("TEL_EMPR", 20, false), Blob("BMP_REPO")},
+               Names({"COD_EMPR"}));
+    t << Table("GN_PROGR", "Program master.",
+               Audit() + QList<ColumnDef>{Char("COD_PROG", 8), Varchar("NOM_PROG", 60),
+                                          Char("MOD_PROG", 2), Char("TIP_PROG", 1)},
+               Names({"COD_PROG"}));
+    t << Table("GN_DLOGE", "Error log lines. RMT_ERRO is generated by the database.",
+               Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
+                                          Char("COD_USUA", 8), Char("COD_PROG", 8),
+                                          Timestamp("FEC_PROC"), Generated("RMT_ERRO"),
+                                          Integer("RMT_THRD"), Memo("TXT_ERRO")},
+               Names({"COD_EMPR", "RMT_LOGP", "COD_USUA", "COD_PROG", "RMT_ERRO", "RMT_THRD"}));
+    t << Table("GN_LOGPR", "Error log header of a run.",
+               Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
+                                          Char("COD_USUA", 8), Char("COD_PROG", 8),
+                                          Timestamp("FEC_PROC"), Timestamp("HOR_INIC", false),
+                                          Timestamp("HOR_FINA", false), Char("EST_PROC", 1)},
+               Names({"COD_EMPR", "RMT_LOGP", "COD_USUA", "COD_PROG"}));
+    t << Table(
+        "GN_RGPRO", "Process registry: one row per running or finished process of a session.",
+        Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_IPRO"), Char("COD_USUA", 8),
+                                   Char("COD_PROG", 8), Timestamp("FEC_PROC"),
+                                   Timestamp("HOR_INIC", false), Char("EST_PROC", 1)},
+        Names({"COD_EMPR", "RMT_IPRO", "COD_USUA", "COD_PROG"}));
+    t << Table("GN_DLOGF", "Process flags, numbered per company through GN_CORMT.",
+               Audit() + QList<ColumnDef>{Smallint("COD_EMPR"), Integer("RMT_LOGP"),
+                                          Char("COD_USUA", 8), Char("COD_PROG", 8),
+                                          Timestamp("FEC_PROC"), Integer("RMT_FLAG"),
+                                          Memo("TXT_FLAG")},
+               Names({"COD_EMPR", "RMT_FLAG"}));
+    t << Table("GN_CORMT",
+               "Per-company table counters; inserted without a column list, so exactly "
+               "these three columns in this order.",
+               {Smallint("COD_EMPR"), Varchar("NOM_TABL", 30), Integer("RMT_MAXI", false)},
+               Names({"COD_EMPR", "NOM_TABL"}));
+    t << Table("gn_paise", "Countries (lower-case names, as the lookups write them).",
+               QList<ColumnDef>{Smallint("cod_pais"), Varchar("nom_pais", 40),
+                                Varchar("abr_pais", 8, false), Integer("ind_pais", false),
+                                Smallint("cod_mone", false)} +
+                   AuditLower(),
+               Names({"cod_pais"}));
+    t << Table("gn_divip",
+               "Political division: departments (cod_mpio = 0), municipalities (cod_mpio > 0, "
+               "cod_loca = 0) and localities (cod_loca > 0).",
+               QList<ColumnDef>{Smallint("cod_pais"), Smallint("cod_dpto"), Smallint("cod_mpio"),
+                                Smallint("cod_loca"), Varchar("nom_mpio", 30)} +
+                   AuditLower(),
+               Names({"cod_pais", "cod_dpto", "cod_mpio", "cod_loca"}),
+               {{QStringLiteral("fk_gn_divip_pais"), Names({"cod_pais"}),
+                 QStringLiteral("gn_paise"), Names({"cod_pais"})}});
 
-    t << Budget("NM_PREPA",
-                {Varchar("DES_PRES", 60), Timestamp("FEC_PRES"), Smallint("MES_INIC"),
-                 Smallint("MES_FINA"), Numeric("POR_INCR"), Numeric("SMM_PRES"),
-                 Char("EST_PRES", 1)},
-                {});
+    TableDef header = Budget("NM_PREPA", "Budget header: one row per company, year and sequence.",
+                             {Varchar("DES_PRES", 60), Timestamp("FEC_PRES"), Smallint("MES_INIC"),
+                              Smallint("MES_FINA"), Percentage("POR_INCR"), Amount("SMM_PRES"),
+                              Char("EST_PRES", 1)},
+                             {});
+    header.ForeignKeys = {{QStringLiteral("FK_NM_PREPA_EMPR"), Names({"COD_EMPR"}),
+                           QStringLiteral("GN_EMPRE"), Names({"COD_EMPR"})}};
+    t << header;
     t << Budget(
-        "NM_PREAU",
-        {Varchar("COD_CCOS", 12), Smallint("MES_AUME"), Numeric("POR_AUME"), Numeric("VAL_AUME")},
+        "NM_PREAU", "Salary increases by cost centre and month.",
+        {Varchar("COD_CCOS", 12), Smallint("MES_AUME"), Percentage("POR_AUME"), Amount("VAL_AUME")},
         {"COD_CCOS", "MES_AUME"});
-    t << Budget("NM_PRECC",
+    t << Budget("NM_PRECC", "Budget totals by cost centre.",
                 {Varchar("COD_CCOS", 12), Varchar("NOM_CCOS", 60), Integer("NUM_EMPL"),
-                 Numeric("VAL_PRES"), Numeric("POR_DIST")},
+                 Amount("VAL_PRES"), Percentage("POR_DIST")},
                 {"COD_CCOS"});
-    t << Budget("NM_PRECR",
-                {Varchar("COD_CCOS", 12), Varchar("COD_CARG", 8), Smallint("NUM_PLAZ"),
-                 Numeric("SUE_BASI")},
-                {"COD_CCOS", "COD_CARG"});
-    t << Budget("NM_PREDC",
+    t << Budget(
+        "NM_PRECR", "Budgeted positions by cost centre.",
+        {Varchar("COD_CCOS", 12), Varchar("COD_CARG", 8), Smallint("NUM_PLAZ"), Amount("SUE_BASI")},
+        {"COD_CCOS", "COD_CARG"});
+    t << Budget("NM_PREDC", "Concept amounts by cost centre and month.",
                 {Varchar("COD_CCOS", 12), Smallint("COD_CONC"), Smallint("MES_PRES"),
-                 Numeric("CAN_PRES"), Numeric("VAL_PRES")},
+                 Quantity("CAN_PRES"), Amount("VAL_PRES")},
                 {"COD_CCOS", "COD_CONC", "MES_PRES"});
     t << Budget(
-        "NM_PRCCO",
-        {Varchar("COD_CCOS", 12), Smallint("COD_CONC"), Numeric("VAL_ANUA"), Numeric("POR_INCR")},
+        "NM_PRCCO", "Yearly concept amounts by cost centre.",
+        {Varchar("COD_CCOS", 12), Smallint("COD_CONC"), Amount("VAL_ANUA"), Percentage("POR_INCR")},
         {"COD_CCOS", "COD_CONC"});
     t << Budget(
-        "NM_PREAD",
-        {Smallint("COD_CONC"), Numeric("POR_APOR"), Char("BAS_CALC", 1), Char("IND_PRES", 1)},
+        "NM_PREAD", "Employer contributions and provisions by concept.",
+        {Smallint("COD_CONC"), Percentage("POR_APOR"), Char("BAS_CALC", 1), Char("IND_PRES", 1)},
         {"COD_CONC"});
-    t << Budget("NM_PREEM",
+    t << Budget("NM_PREEM", "Budgeted employees.",
                 {Integer("COD_EMPL"), Varchar("COD_CCOS", 12), Varchar("COD_CARG", 8),
-                 Numeric("SUE_BASI"), Timestamp("FEC_INGR"), Smallint("MES_INIC"),
+                 Amount("SUE_BASI"), Timestamp("FEC_INGR"), Smallint("MES_INIC"),
                  Smallint("MES_FINA"), Char("TIP_CONT", 1)},
                 {"COD_EMPL"});
-    t << Budget("NM_PREIN",
+    t << Budget("NM_PREIN", "Budgeted earnings by employee, concept and month.",
                 {Integer("COD_EMPL"), Smallint("COD_CONC"), Smallint("MES_PRES"),
-                 Numeric("CAN_CONC"), Numeric("VAL_CONC")},
+                 Quantity("CAN_CONC"), Amount("VAL_CONC")},
                 {"COD_EMPL", "COD_CONC", "MES_PRES"});
     return t;
 }

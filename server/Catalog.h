@@ -8,24 +8,37 @@
 
 namespace server {
 
-// The tables of the server's database as its providers declare them to
-// clients: columns in table order with the field type a client dataset
-// gets (amounts arrive as doubles, date-times as plain date-times, CHAR
-// columns as fixed text). resources/sql/schema_*.sql create the same
-// tables; a test keeps the two in step.
+// The tables of the server's database: the one source of the schema. The
+// DDL of each engine is generated from it (Schema.h), and the providers
+// declare the same columns to clients, in table order, with the field type
+// a client dataset gets (amounts arrive as doubles, date-times as plain
+// date-times, CHAR columns as fixed text).
 struct ColumnDef
 {
     QString Name;
     data::TFieldType Type;
     int Size = 0; // text width; 0 for other types
     bool Required = false;
+    int Precision = 0; // NUMERIC(Precision, Scale) of an amount
+    int Scale = 0;
+    bool Generated = false; // numbered by the database when a row leaves it out
+};
+
+struct ForeignKeyDef
+{
+    QString Name;
+    QStringList Columns;
+    QString Table; // the table referred to, by its key columns
+    QStringList RefColumns;
 };
 
 struct TableDef
 {
     QString Name; // as the schema writes it
     QList<ColumnDef> Columns;
-    QStringList Key; // the key columns, in key order
+    QStringList Key;     // the key columns, in key order
+    QString Description; // one line for the schema's readers
+    QList<ForeignKeyDef> ForeignKeys;
 
     const ColumnDef *FindColumn(const QString &name) const; // ignoring case
 };
