@@ -5,9 +5,20 @@
 #include "platform/ui/Application.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace znmhost {
@@ -24,6 +35,19 @@ template <class T> T &Child(QWidget &form, const char *name)
         throw rtl::Exception(QStringLiteral("El formulario %1 no tiene el control %2")
                                  .arg(form.objectName(), QLatin1String(name)));
     return *child;
+}
+
+// A PDF written to its end: the header first and the end-of-file marker in
+// its last bytes.
+bool IsCompletePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    if (!file.read(5).startsWith("%PDF-"))
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 32));
+    return file.read(32).contains("%%EOF");
 }
 
 } // namespace
@@ -50,36 +74,107 @@ int PrintMessageBox(FILE *out, FILE *err, const QString &text, int flags)
     return ui::detail::DefaultButtonResult(flags);
 }
 
-ProgressPrinter::ProgressPrinter(FILE *to) : m_to(to), m_terminal(isatty(fileno(to)) != 0) {}
+namespace {
+
+std::atomic<bool> g_resized{false};
+
+void OnWindowChange(int)
+{
+    g_resized = true;
+}
+
+// The terminal's width in columns; 80 when it does not say.
+int TerminalColumns(FILE *to)
+{
+    winsize size{};
+    if (ioctl(fileno(to), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+ProgressPrinter::ProgressPrinter(FILE *to) : m_to(to), m_terminal(isatty(fileno(to)) != 0)
+{
+    if (m_terminal) {
+        m_columns = TerminalColumns(to);
+        struct sigaction action
+        {
+        };
+        action.sa_handler = OnWindowChange;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, nullptr);
+    }
+}
+
+ProgressPrinter::~ProgressPrinter()
+{
+    if (m_terminal)
+        signal(SIGWINCH, SIG_DFL);
+}
 
 void ProgressPrinter::Changed(const ProgressState &state)
 {
-    if (state.Headline != m_headline) {
+    if (state.Headline != m_state.Headline) {
         Break();
-        m_headline = state.Headline;
-        PrintLine(m_to, m_headline);
+        const int width = m_terminal ? m_columns - 1 : -1;
+        PrintLine(m_to, width > 0 ? state.Headline.left(width) : state.Headline);
+        m_steps = 0;
+        m_lastStep.clear();
     }
-    const int filled =
-        state.Maximum > 0 ? int(qint64(kBarWidth) * state.Position / state.Maximum) : 0;
-    const QString line = QStringLiteral("[%1%2] %3%4")
-                             .arg(QString(filled, u'#'), QString(kBarWidth - filled, u' '),
-                                  state.Counter, state.SubMessage)
-                             .trimmed();
-    // A sub-message cleared before the bar moves is no news on a log.
-    const bool onlyCleared = state.SubMessage.isEmpty() && state.Counter == m_counter &&
-                             state.Position == m_position && !m_subMessage.isEmpty();
-    m_counter = state.Counter;
-    m_position = state.Position;
-    m_subMessage = state.SubMessage;
+    m_state = state;
+    // A dialog with nothing to count yet (no counter, or "0/0") is no news.
+    const QString counter = state.Counter.trimmed();
+    if (counter.isEmpty() || counter.endsWith(QLatin1String("/0")))
+        return;
     if (m_terminal) {
-        // Back to the line's start and clear it, then the new state.
-        std::fputs("\r\x1b[K", m_to);
-        std::fputs(line.toLocal8Bit().constData(), m_to);
-        std::fflush(m_to);
-        m_lineOpen = true;
-    } else if (!onlyCleared) {
-        PrintLine(m_to, line);
+        Draw();
+    } else if (!state.SubMessage.isEmpty() && state.SubMessage != m_lastStep) {
+        m_lastStep = state.SubMessage;
+        ++m_steps;
+        PrintLine(
+            m_to,
+            QStringLiteral("[%1/%2] %3").arg(m_steps).arg(state.Maximum).arg(state.SubMessage));
     }
+}
+
+void ProgressPrinter::Closed()
+{
+    if (m_terminal) {
+        Break();
+    } else if (m_steps > 0) {
+        PrintLine(m_to, QStringLiteral("Completado: %1").arg(m_state.Counter.trimmed()));
+        m_steps = 0; // once
+    }
+}
+
+void ProgressPrinter::Draw()
+{
+    const int width = m_columns - 1; // the last column would wrap on some terminals
+    const int bar = std::clamp(m_columns / 4, 10, kBarWidth);
+    const int filled =
+        int(qint64(bar) * std::clamp(m_state.Position, 0, m_state.Maximum) / m_state.Maximum);
+    QString line = QStringLiteral("[%1%2] %3%4")
+                       .arg(QString(filled, u'#'), QString(bar - filled, u' '), m_state.Counter,
+                            m_state.SubMessage)
+                       .trimmed();
+    if (line.size() > width)
+        line.truncate(std::max(width, 0));
+    // Back to the line's start and clear it, then the new state.
+    std::fputs("\r\x1b[K", m_to);
+    std::fputs(line.toLocal8Bit().constData(), m_to);
+    std::fflush(m_to);
+    m_lineOpen = true;
+}
+
+void ProgressPrinter::CheckResize()
+{
+    if (!m_terminal || !g_resized.exchange(false))
+        return;
+    m_columns = TerminalColumns(m_to);
+    if (m_lineOpen)
+        Draw();
 }
 
 void ProgressPrinter::Break()
@@ -101,7 +196,12 @@ BatchStatus BatchRun::Run(const BatchInput &input)
 
     ProgressPrinter printer(m_err);
     ProgressObserver observer(
-        {[&](const ProgressState &s) { printer.Changed(s); }, [&] { printer.Break(); }});
+        {[&](const ProgressState &s) { printer.Changed(s); }, [&] { printer.Closed(); }});
+    // A resize shows at the next pump of the run (the connection ends with
+    // its context).
+    QObject resizeContext;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     &resizeContext, [&] { printer.CheckResize(); });
     const ui::ScopedMessageBoxHandler answer(
         [&](const QString &text, const QString &caption, int flags) {
             // The bar is brought up to date before the message follows it.
@@ -118,18 +218,40 @@ BatchStatus BatchRun::Run(const BatchInput &input)
         if (!errors.isEnabled())
             throw rtl::Exception(QStringLiteral("El botón de errores quedó deshabilitado tras un "
                                                 "proceso con errores"));
-        // The file is written anew, so that its presence afterwards tells.
-        QFile::remove(input.ReportFile);
-        const QString path = QFileInfo(input.ReportFile).absoluteFilePath();
-        const report::ScopedReportOutputHandler toPdf(
-            [&](report::TReport &shown) { shown.ExportPdf(path); });
-        errors.click();
-        if (!QFileInfo::exists(input.ReportFile))
-            throw rtl::Exception(
-                QStringLiteral("No se escribió el reporte de errores %1").arg(input.ReportFile));
+        WriteReport(errors, input.ReportFile);
         PrintLine(m_err, QStringLiteral("Reporte de errores: %1").arg(input.ReportFile));
     }
     return status;
+}
+
+void BatchRun::WriteReport(QAbstractButton &errors, const QString &path)
+{
+    // Written beside the file under a name of its own and renamed over it
+    // once complete: a report that fails leaves the earlier one in place.
+    const QFileInfo target(path);
+    QTemporaryFile partial(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!partial.open())
+        throw rtl::Exception(QStringLiteral("No se puede escribir el reporte de errores en %1: %2")
+                                 .arg(target.absolutePath(), partial.errorString()));
+    partial.close();
+    // The permissions a new file gets here, not the temporary file's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(partial.fileName()).constData(), 0666 & ~mask);
+    {
+        const QString written = partial.fileName();
+        const report::ScopedReportOutputHandler toPdf(
+            [&](report::TReport &shown) { shown.ExportPdf(written); });
+        errors.click();
+    }
+    if (!IsCompletePdf(partial.fileName()))
+        throw rtl::Exception(QStringLiteral("No se escribió el reporte de errores %1").arg(path));
+    if (::rename(QFile::encodeName(partial.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        throw rtl::Exception(QStringLiteral("No se puede dejar el reporte de errores en %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    partial.setAutoRemove(false);
 }
 
 BatchStatus BatchRun::Classify(bool dialogSeen) const

@@ -2,6 +2,7 @@
 
 #include "apps/znm-host/ProgressObserver.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -23,27 +24,39 @@ inline const QString kSuccessMessage = QStringLiteral("Proceso Terminado Exitosa
 inline const QString kFailureMessage =
     QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique");
 
-// Draws the progress dialog's state on a stream: a bar with the dialog's
-// counter and sub-message. On a terminal one line is rewritten in place;
-// otherwise each new state is a line of its own.
+// Draws the progress dialog's state on a stream. On a terminal: one line,
+// a bar with the dialog's counter and sub-message, rewritten in place and
+// cut to the terminal's width (read again after a resize), so that it never
+// wraps. Otherwise (a log or a pipe): plain lines, the headline, one line
+// per step the dialog names ("[2/9] Procesando datos de ..."), and the
+// dialog's last counter when it closes.
 class ProgressPrinter
 {
 public:
     explicit ProgressPrinter(FILE *to);
+    ~ProgressPrinter();
+    ProgressPrinter(const ProgressPrinter &) = delete;
+    ProgressPrinter &operator=(const ProgressPrinter &) = delete;
+
     void Changed(const ProgressState &state);
+    // The dialog closed.
+    void Closed();
     // Ends the line in progress, if any.
     void Break();
+    // After the terminal was resized, draws the line again at its new width.
+    void CheckResize();
 
 private:
+    void Draw();
+
     FILE *m_to;
     bool m_terminal;
+    int m_columns = 0;
     bool m_lineOpen = false;
-    QString m_headline;
-    QString m_counter;
-    QString m_subMessage;
-    int m_position = -1;
+    ProgressState m_state;
+    QString m_lastStep;
+    int m_steps = 0;
 };
-
 // One message box of the run, as the module asked for it.
 struct ShownMessage
 {
@@ -65,7 +78,8 @@ struct BatchInput
 // printed: errors (stop icon) on `err`, the rest on `out`. After a run with
 // errors and with a report file, clicks BitBtnErrores with a report output
 // handler installed, so the error report is written as PDF instead of
-// previewed.
+// previewed: to a file of its own in the same folder, renamed over the
+// report file only once it is complete.
 class BatchRun
 {
 public:
@@ -77,7 +91,7 @@ public:
 
 private:
     BatchStatus Classify(bool dialogSeen) const;
-    void WriteReport(const QString &path);
+    void WriteReport(QAbstractButton &errors, const QString &path);
 
     QWidget &m_form;
     FILE *m_out;

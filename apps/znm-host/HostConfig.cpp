@@ -1,15 +1,23 @@
 #include "apps/znm-host/HostConfig.h"
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 
-#include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace znmhost {
 
 namespace {
+
+// A settings file is a few lines; anything this large is something else.
+constexpr qsizetype kMaxSettingsBytes = qsizetype(1) << 20;
 
 qint32 ReadNumber(const QString &text, const QString &what)
 {
@@ -28,92 +36,137 @@ QString LoginUserCode()
     return login.toUpper().left(8);
 }
 
-struct Options
+// One option of the command line; a value name marks one that takes a value.
+struct OptionSpec
 {
-    QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Muestra esta ayuda.")};
-    QCommandLineOption Gui{QStringLiteral("gui"),
-                           QStringLiteral("Abre la ventana del host con el formulario del módulo "
-                                          "(predeterminado sin --year/--from/--to).")};
-    QCommandLineOption Batch{QStringLiteral("batch"),
-                             QStringLiteral("Modo por lotes: llena las casillas, pulsa Aceptar y "
-                                            "termina con el resultado del proceso.")};
-    QCommandLineOption ServerInfo{
-        QStringLiteral("server-info"),
-        QStringLiteral("Muestra la identidad del servidor .NET que declara el módulo y termina.")};
-    QCommandLineOption Config{QStringLiteral("config"),
-                              QStringLiteral("Archivo de configuración (INI)."),
-                              QStringLiteral("file")};
-    QCommandLineOption Module{QStringLiteral("module"),
-                              QStringLiteral("Ruta de ZNmPrgse.so (predeterminado: junto al "
-                                             "ejecutable)."),
-                              QStringLiteral("file")};
-    QCommandLineOption Wide{QStringLiteral("wide"),
-                            QStringLiteral("Carga por ZOpLoadDllW (textos UTF-16) en vez de "
-                                           "ZOpLoadDll (cadenas OLE).")};
-    QCommandLineOption Driver{QStringLiteral("driver"),
-                              QStringLiteral("Tipo de base de datos: SQLite o PG."),
-                              QStringLiteral("id")};
-    QCommandLineOption Database{QStringLiteral("database"),
-                                QStringLiteral("Archivo (SQLite) o nombre de la base (PG)."),
-                                QStringLiteral("name")};
-    QCommandLineOption Server{QStringLiteral("server"),
-                              QStringLiteral("Servidor o directorio del socket (PG), con "
-                                             "\":puerto\" opcional."),
-                              QStringLiteral("host[:port]")};
-    QCommandLineOption DbUser{QStringLiteral("db-user"),
-                              QStringLiteral("Usuario de la base de datos."),
-                              QStringLiteral("name")};
-    QCommandLineOption Company{QStringLiteral("company"),
-                               QStringLiteral("Código de la empresa (predeterminado 1)."),
-                               QStringLiteral("n")};
-    QCommandLineOption User{QStringLiteral("user"),
-                            QStringLiteral("Código del usuario de la sesión (predeterminado: el "
-                                           "nombre de ingreso en mayúsculas)."),
-                            QStringLiteral("code")};
-    QCommandLineOption SessionId{QStringLiteral("session-id"),
-                                 QStringLiteral("Número de la sesión (predeterminado: el número "
-                                                "del proceso)."),
-                                 QStringLiteral("n")};
-    QCommandLineOption Params{QStringLiteral("params"),
-                              QStringLiteral("Texto de parámetros de inicio para el módulo."),
-                              QStringLiteral("text")};
-    QCommandLineOption Title{QStringLiteral("title"),
-                             QStringLiteral("Título de la aplicación (predeterminado Nómina)."),
-                             QStringLiteral("text")};
-    QCommandLineOption Year{QStringLiteral("year"), QStringLiteral("Año del presupuesto."),
-                            QStringLiteral("n")};
-    QCommandLineOption From{QStringLiteral("from"), QStringLiteral("Secuencial anterior."),
-                            QStringLiteral("n")};
-    QCommandLineOption To{QStringLiteral("to"), QStringLiteral("Nuevo secuencial."),
-                          QStringLiteral("n")};
-    QCommandLineOption Report{QStringLiteral("report"),
-                              QStringLiteral("Por lotes: escribe el reporte de errores en PDF "
-                                             "si el proceso termina con errores."),
-                              QStringLiteral("file")};
-
-    void AddTo(QCommandLineParser &parser) const
-    {
-        parser.addOptions({Help,   Gui,      Batch,  ServerInfo, Config,  Module, Wide,
-                           Driver, Database, Server, DbUser,     Company, User,   SessionId,
-                           Params, Title,    Year,   From,       To,      Report});
-    }
+    const char *Name;      // without "--"
+    char Short;            // 0: none
+    const char *ValueName; // null: a switch
+    const char *Help;
 };
 
-// One parser per use: QCommandLineParser keeps the state of its last parse.
-struct CommandLine
-{
-    Options O;
-    QCommandLineParser Parser;
-
-    CommandLine()
-    {
-        Parser.setApplicationDescription(QStringLiteral(
-            "Host de prueba del módulo ZNmPrgse (Generación Secuencial de Presupuesto): carga "
-            "ZNmPrgse.so, le pasa la sesión y muestra su formulario o lo ejecuta por lotes."));
-        O.AddTo(Parser);
-    }
+constexpr OptionSpec kOptions[] = {
+    {"help", 'h', nullptr, "Muestra esta ayuda."},
+    {"gui", 0, nullptr,
+     "Abre la ventana del host con el formulario del módulo (predeterminado sin "
+     "--year/--from/--to)."},
+    {"batch", 0, nullptr,
+     "Modo por lotes: llena las casillas, pulsa Aceptar y termina con el resultado del "
+     "proceso."},
+    {"server-info", 0, nullptr,
+     "Muestra la identidad del servidor .NET que declara el módulo y termina."},
+    {"config", 0, "archivo", "Archivo de configuración (INI)."},
+    {"module", 0, "archivo", "Ruta de ZNmPrgse.so (predeterminado: junto al ejecutable)."},
+    {"wide", 0, nullptr,
+     "Carga por ZOpLoadDllW (textos UTF-16) en vez de ZOpLoadDll (cadenas OLE)."},
+    {"driver", 0, "id", "Tipo de base de datos: SQLite o PG."},
+    {"database", 0, "nombre", "Archivo (SQLite) o nombre de la base (PG)."},
+    {"server", 0, "servidor[:puerto]",
+     "Servidor o directorio del socket (PG), con \":puerto\" opcional."},
+    {"db-user", 0, "nombre", "Usuario de la base de datos."},
+    {"company", 0, "n", "Código de la empresa (predeterminado 1)."},
+    {"user", 0, "código",
+     "Código del usuario de la sesión (predeterminado: el nombre de ingreso en mayúsculas)."},
+    {"session-id", 0, "n", "Número de la sesión (predeterminado: el número del proceso)."},
+    {"params", 0, "texto", "Texto de parámetros de inicio para el módulo."},
+    {"title", 0, "texto", "Título de la aplicación (predeterminado Nómina)."},
+    {"year", 0, "n", "Año del presupuesto."},
+    {"from", 0, "n", "Secuencial anterior."},
+    {"to", 0, "n", "Nuevo secuencial."},
+    {"report", 0, "archivo",
+     "Por lotes: escribe el reporte de errores en PDF si el proceso termina con errores."},
 };
+
+const OptionSpec *FindOption(QStringView name)
+{
+    for (const OptionSpec &o : kOptions)
+        if (name == QLatin1String(o.Name))
+            return &o;
+    return nullptr;
+}
+
+const OptionSpec *FindShortOption(QChar letter)
+{
+    for (const OptionSpec &o : kOptions)
+        if (o.Short != 0 && letter == QLatin1Char(o.Short))
+            return &o;
+    return nullptr;
+}
+
+// The options given: "--name value", "--name=value", "-h"; a later value
+// of the same option wins. Every refusal is a UsageError in Spanish.
+class CommandLine
+{
+public:
+    explicit CommandLine(const QStringList &arguments)
+    {
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            const QString &a = arguments[i];
+            const OptionSpec *option = nullptr;
+            std::optional<QString> inlineValue;
+            if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
+                const qsizetype eq = a.indexOf(u'=');
+                const QStringView name = QStringView(a).mid(2, eq < 0 ? -1 : eq - 2);
+                option = FindOption(name);
+                if (eq >= 0)
+                    inlineValue = a.mid(eq + 1);
+            } else if (a.size() == 2 && a[0] == u'-' && a[1] != u'-') {
+                option = FindShortOption(a[1]);
+            } else if (!a.startsWith(u'-') || a == QLatin1String("-")) {
+                throw UsageError(QStringLiteral("Argumento no esperado: %1").arg(a));
+            }
+            if (!option)
+                throw UsageError(QStringLiteral("Opción desconocida: %1").arg(a));
+            const QString shown = QStringLiteral("--") + QLatin1String(option->Name);
+            if (!option->ValueName) {
+                if (inlineValue)
+                    throw UsageError(QStringLiteral("%1 no lleva valor").arg(shown));
+                m_values.insert(QLatin1String(option->Name), QString());
+                continue;
+            }
+            if (!inlineValue) {
+                if (i + 1 >= arguments.size())
+                    throw UsageError(QStringLiteral("Falta el valor de %1").arg(shown));
+                inlineValue = arguments[++i];
+            }
+            m_values.insert(QLatin1String(option->Name), *inlineValue);
+        }
+    }
+
+    bool IsSet(const char *name) const { return m_values.contains(QLatin1String(name)); }
+    QString Value(const char *name) const { return m_values.value(QLatin1String(name)); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// Whether two paths name one file (hard links and symbolic links included).
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat sa
+    {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The settings file: one that cannot be read is an error, whether named
+// with --config or the default one; only a missing default file is no
+// error (every value comes from the command line or the defaults).
+rtl::TIniFile ReadSettingsFile(const QString &path, bool named)
+{
+    struct stat st
+    {
+    };
+    if (!named && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+        return rtl::TIniFile::FromBytes(QByteArray());
+    try {
+        return rtl::TIniFile::LoadStrict(path, kMaxSettingsBytes);
+    } catch (const rtl::EInOutError &e) {
+        throw UsageError(e.Message());
+    }
+}
 
 } // namespace
 
@@ -141,10 +194,25 @@ LoadArguments HostConfig::LoadArgs(const QString &versionAndDate) const
 
 QString UsageText()
 {
-    CommandLine cl;
-    // Without an application object the parser cannot name the program.
-    QString text =
-        cl.Parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("znm-host"));
+    QString text = QStringLiteral(
+        "Uso: znm-host [--gui | --batch | --server-info] [opciones]\n"
+        "Host de prueba del módulo ZNmPrgse (Generación Secuencial de Presupuesto): carga "
+        "ZNmPrgse.so, le pasa la sesión y muestra su formulario o lo ejecuta por lotes.\n"
+        "\nOpciones:\n");
+    QList<QPair<QString, QString>> rows;
+    qsizetype width = 0;
+    for (const OptionSpec &o : kOptions) {
+        QString left = QStringLiteral("  ");
+        if (o.Short)
+            left += QStringLiteral("-%1, ").arg(QLatin1Char(o.Short));
+        left += QStringLiteral("--") + QLatin1String(o.Name);
+        if (o.ValueName)
+            left += QStringLiteral(" <%1>").arg(QString::fromUtf8(o.ValueName));
+        width = std::max(width, left.size());
+        rows.append({left, QString::fromUtf8(o.Help)});
+    }
+    for (const auto &[left, help] : rows)
+        text += left.leftJustified(width + 2) + help + u'\n';
     text += QStringLiteral(
                 "\nLa clave de la base de datos se toma de la variable de entorno ZNM_DB_PASSWORD; "
                 "si falta y la base es PG, se pide sin eco en la terminal.\n"
@@ -159,28 +227,19 @@ HostConfig ParseCommandLine(const QStringList &arguments)
 {
     for (const QString &a : arguments.mid(1))
         if (a.startsWith(QLatin1String("--password")) || a.startsWith(QLatin1String("-password")))
-            throw UsageError(QStringLiteral("la clave no se da en la línea de órdenes: use la "
+            throw UsageError(QStringLiteral("La clave no se da en la línea de órdenes: use la "
                                             "variable de entorno ZNM_DB_PASSWORD"));
-    CommandLine cl;
-    QCommandLineParser &parser = cl.Parser;
-    const Options &o = cl.O;
-    if (!parser.parse(arguments))
-        throw UsageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        throw UsageError(
-            QStringLiteral("argumento no esperado: %1").arg(parser.positionalArguments().first()));
+    const CommandLine cl(arguments);
 
     HostConfig c;
-    if (parser.isSet(o.Help)) {
+    if (cl.IsSet("help")) {
         c.RunMode = Mode::Help;
         return c;
     }
 
-    c.ConfigFile = parser.isSet(o.Config) ? parser.value(o.Config) : DefaultConfigFile();
-    if (parser.isSet(o.Config) && !QFileInfo::exists(c.ConfigFile))
-        throw UsageError(
-            QStringLiteral("no existe el archivo de configuración %1").arg(c.ConfigFile));
-    const rtl::TIniFile ini(c.ConfigFile);
+    const bool named = cl.IsSet("config");
+    c.ConfigFile = named ? cl.Value("config") : DefaultConfigFile();
+    const rtl::TIniFile ini = ReadSettingsFile(c.ConfigFile, named);
     if (ini.ValueExists(QStringLiteral("Database"), QStringLiteral("Password")))
         throw UsageError(QStringLiteral("%1: la clave no se guarda en el archivo de "
                                         "configuración; use la variable de entorno "
@@ -188,57 +247,68 @@ HostConfig ParseCommandLine(const QStringList &arguments)
                              .arg(c.ConfigFile));
 
     // The command line over the file over the default.
-    auto pick = [&](const QCommandLineOption &option, const char *section, const char *key,
-                    const QString &def) {
-        if (parser.isSet(option))
-            return parser.value(option);
+    auto pick = [&](const char *option, const char *section, const char *key, const QString &def) {
+        if (cl.IsSet(option))
+            return cl.Value(option);
         return ini.ReadString(QLatin1String(section), QLatin1String(key), def);
     };
-    c.ModulePath = pick(o.Module, "Module", "Path", QString());
-    c.Driver = pick(o.Driver, "Database", "Driver", c.Driver);
-    c.Database = pick(o.Database, "Database", "Database", QString());
-    c.Server = pick(o.Server, "Database", "Server", QString());
-    c.DbUser = pick(o.DbUser, "Database", "User", QString());
-    c.Company = ReadNumber(pick(o.Company, "Session", "Company", QStringLiteral("1")),
+    c.ModulePath = pick("module", "Module", "Path", QString());
+    c.Driver = pick("driver", "Database", "Driver", c.Driver);
+    c.Database = pick("database", "Database", "Database", QString());
+    c.Server = pick("server", "Database", "Server", QString());
+    c.DbUser = pick("db-user", "Database", "User", QString());
+    c.Company = ReadNumber(pick("company", "Session", "Company", QStringLiteral("1")),
                            QStringLiteral("La empresa"));
-    c.UserCode = pick(o.User, "Session", "User", LoginUserCode());
+    c.UserCode = pick("user", "Session", "User", LoginUserCode());
     c.SessionId =
-        ReadNumber(pick(o.SessionId, "Session", "SessionID", QString::number(qint32(getpid()))),
+        ReadNumber(pick("session-id", "Session", "SessionID", QString::number(qint32(getpid()))),
                    QStringLiteral("El número de sesión"));
-    c.StartupParameters = pick(o.Params, "Session", "Parameters", QString());
-    c.Title = pick(o.Title, "Host", "Title", c.Title);
-    c.WideLoad = parser.isSet(o.Wide);
+    c.StartupParameters = pick("params", "Session", "Parameters", QString());
+    c.Title = pick("title", "Host", "Title", c.Title);
+    c.WideLoad = cl.IsSet("wide");
 
     if (c.Driver != QLatin1String("SQLite") && c.Driver != QLatin1String("PG"))
-        throw UsageError(QStringLiteral("tipo de base de datos no admitido: \"%1\" (SQLite o PG)")
+        throw UsageError(QStringLiteral("Tipo de base de datos no admitido: \"%1\" (SQLite o PG)")
                              .arg(c.Driver));
-    if (c.Database.isEmpty() && !parser.isSet(o.ServerInfo))
-        throw UsageError(QStringLiteral("falta la base de datos: --database o [Database] "
+    // The company travels as a small integer; a larger code would name
+    // another company.
+    if (c.Company < 0 || c.Company > 32767)
+        throw UsageError(
+            QStringLiteral("La empresa %1 no es un código válido (0 a 32767)").arg(c.Company));
+    if (c.Database.isEmpty() && !cl.IsSet("server-info"))
+        throw UsageError(QStringLiteral("Falta la base de datos: --database o [Database] "
                                         "Database en %1")
                              .arg(c.ConfigFile));
 
-    if (parser.isSet(o.Year))
-        c.Year = parser.value(o.Year);
-    if (parser.isSet(o.From))
-        c.From = parser.value(o.From);
-    if (parser.isSet(o.To))
-        c.To = parser.value(o.To);
-    c.ReportFile = parser.value(o.Report);
+    if (cl.IsSet("year"))
+        c.Year = cl.Value("year");
+    if (cl.IsSet("from"))
+        c.From = cl.Value("from");
+    if (cl.IsSet("to"))
+        c.To = cl.Value("to");
+    c.ReportFile = cl.Value("report");
 
-    const bool batch = parser.isSet(o.Batch) || c.Year || c.From || c.To;
-    if (parser.isSet(o.ServerInfo)) {
-        if (parser.isSet(o.Gui) || batch)
+    const bool batch = cl.IsSet("batch") || c.Year || c.From || c.To;
+    if (cl.IsSet("server-info")) {
+        if (cl.IsSet("gui") || batch)
             throw UsageError(QStringLiteral("--server-info no se combina con otro modo"));
         c.RunMode = Mode::ServerInfo;
-    } else if (parser.isSet(o.Gui)) {
-        if (parser.isSet(o.Batch))
+    } else if (cl.IsSet("gui")) {
+        if (cl.IsSet("batch"))
             throw UsageError(QStringLiteral("--gui y --batch se excluyen"));
         c.RunMode = Mode::Gui;
     } else {
         c.RunMode = batch ? Mode::Batch : Mode::Gui;
     }
-    if (!c.ReportFile.isEmpty() && c.RunMode != Mode::Batch)
-        throw UsageError(QStringLiteral("--report sólo sirve en el modo por lotes"));
+    if (cl.IsSet("report")) {
+        if (c.RunMode != Mode::Batch)
+            throw UsageError(QStringLiteral("--report sólo sirve en el modo por lotes"));
+        if (c.ReportFile.isEmpty())
+            throw UsageError(QStringLiteral("--report necesita el nombre de un archivo"));
+        if (c.Driver == QLatin1String("SQLite") && SameFile(c.ReportFile, c.Database))
+            throw UsageError(
+                QStringLiteral("--report %1 es la base de datos misma").arg(c.ReportFile));
+    }
     return c;
 }
 

@@ -37,7 +37,7 @@ enum class Mode
 struct HostConfig
 {
     Mode RunMode = Mode::Gui;
-    QString ConfigFile;    // the settings file read (it need not exist)
+    QString ConfigFile;    // the settings file read (the default need not exist)
     QString ModulePath;    // ZNmPrgse.so; empty: beside the executable
     bool WideLoad = false; // ZOpLoadDllW instead of ZOpLoadDll
 
@@ -71,9 +71,11 @@ QString DefaultConfigFile();
 
 // Reads the command line (argv[0] first) and the settings file it names or
 // the default one. The password is not read here (see ReadPassword).
-// Raises UsageError for unknown options, missing values, numbers that do
-// not read, a password given as an option or in the file, and conflicting
-// modes.
+// Raises UsageError, in Spanish, for unknown options, missing values,
+// numbers that do not read, a password given as an option or in the file,
+// conflicting modes, a settings file that is named and missing, or that
+// exists and cannot be read (a folder, no permission, not text, not INI,
+// over 1 MiB), and a report file that is the SQLite database itself.
 HostConfig ParseCommandLine(const QStringList &arguments);
 
 // The --help text.

@@ -1,6 +1,7 @@
 #include "apps/znm-host/HostSession.h"
 
 #include "host/session/SessionGlobals.h"
+#include "platform/data/DataSet.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 
@@ -47,6 +48,17 @@ QString VersionAndDate()
     const QDate built = QFileInfo(exe).lastModified().date();
     return QStringLiteral("%1;%2").arg(QStringLiteral(ZNM_HOST_VERSION),
                                        built.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QString CompanyRefusal(const QWidget &form, qint32 company)
+{
+    const auto *companies = form.findChild<const data::TDataSet *>(QStringLiteral("QryGnEmpre"));
+    if (!companies)
+        throw rtl::Exception(QStringLiteral("El formulario %1 no tiene el conjunto QryGnEmpre")
+                                 .arg(form.objectName()));
+    if (companies->Active() && !companies->IsEmpty())
+        return QString();
+    return QStringLiteral("No existe la empresa %1").arg(company);
 }
 
 QString SessionText(const HostConfig &config)

@@ -4,6 +4,7 @@
 #include "apps/znm-host/ModuleLibrary.h"
 
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 
 namespace znmhost {
@@ -26,6 +27,12 @@ void ApplySession(const HostConfig &config);
 // The load's last argument: the host's version and the date of its
 // executable (dd/mm/yyyy), separated by ";".
 QString VersionAndDate();
+
+// The refusal of a session whose company does not exist ("No existe la
+// empresa 9"), or empty: the form's company dataset QryGnEmpre, opened on
+// the application's company when the form was created, holds no row.
+// Raises rtl::Exception when the form has no such dataset.
+QString CompanyRefusal(const QWidget &form, qint32 company);
 
 // One line about the session for the GUI's status line; no password.
 QString SessionText(const HostConfig &config);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -58,13 +60,35 @@ QString AskOnTerminal(const QString &prompt)
     return answer;
 }
 
+constexpr char kVariable[] = "ZNM_DB_PASSWORD";
+
+// Takes the variable out of the environment: unset, so that modules and
+// child processes do not inherit it, and its text wiped where it lay, which
+// for a variable the program started with is the block the kernel shows as
+// /proc/<pid>/environ (unsetenv only drops the pointer to it).
+void RemoveFromEnvironment()
+{
+    const std::size_t nameLength = sizeof kVariable - 1;
+    char *entry = nullptr;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, kVariable, nameLength) == 0 && (*e)[nameLength] == '=')
+            entry = *e;
+    ::unsetenv(kVariable);
+    // The C library keeps the strings of unset variables; nothing frees this.
+    if (entry)
+        std::memset(entry, 0, std::strlen(entry));
+}
+
 } // namespace
 
-QString ReadPassword(const QString &driver, const QString &prompt)
+QString ReadPassword(const QString &driver, const QString &prompt, bool mayAsk)
 {
-    if (qEnvironmentVariableIsSet("ZNM_DB_PASSWORD"))
-        return qEnvironmentVariable("ZNM_DB_PASSWORD");
-    if (driver == QLatin1String("PG") && isatty(STDIN_FILENO))
+    if (qEnvironmentVariableIsSet(kVariable)) {
+        const QString password = qEnvironmentVariable(kVariable);
+        RemoveFromEnvironment();
+        return password;
+    }
+    if (mayAsk && driver == QLatin1String("PG") && isatty(STDIN_FILENO))
         return AskOnTerminal(prompt);
     return QString();
 }

@@ -32,8 +32,32 @@ int ShowServerInfo(ModuleLibrary &module)
     return 0;
 }
 
+// A company that does not exist is refused before anything is shown or run.
+bool CompanyExists(QWidget &form, const HostConfig &config)
+{
+    const QString refusal = CompanyRefusal(form, config.Company);
+    if (refusal.isEmpty())
+        return true;
+    PrintLine(stderr, refusal);
+    if (config.RunMode == Mode::Gui)
+        ui::Application().MessageBox(refusal, config.Title, ui::MB_OK | ui::MB_ICONSTOP);
+    return false;
+}
+
+QWidget &ModuleForm(const LoadedModule &loaded)
+{
+    QWidget *form = FindModuleForm(loaded.Handle());
+    if (!form)
+        throw rtl::Exception(
+            QStringLiteral("La ventana %1 que devolvió el módulo no es de este proceso")
+                .arg(loaded.Handle()));
+    return *form;
+}
+
 int RunGui(LoadedModule &loaded, const HostConfig &config)
 {
+    if (!CompanyExists(ModuleForm(loaded), config))
+        return kRefused;
     HostWindow window(loaded.Module(), loaded.Handle(), SessionText(config));
     // Boxes given on the command line come filled in; the person accepts.
     FillBoxes(*window.Form(), {config.Year, config.From, config.To, QString()});
@@ -43,12 +67,10 @@ int RunGui(LoadedModule &loaded, const HostConfig &config)
 
 int RunBatch(LoadedModule &loaded, const HostConfig &config)
 {
-    QWidget *form = FindModuleForm(loaded.Handle());
-    if (!form)
-        throw rtl::Exception(
-            QStringLiteral("La ventana %1 que devolvió el módulo no es de este proceso")
-                .arg(loaded.Handle()));
-    BatchRun run(*form, stdout, stderr);
+    QWidget &form = ModuleForm(loaded);
+    if (!CompanyExists(form, config))
+        return kRefused;
+    BatchRun run(form, stdout, stderr);
     return run.Run({config.Year, config.From, config.To, config.ReportFile});
 }
 
@@ -77,10 +99,11 @@ int main(int argc, char **argv)
         PrintLine(stderr, QStringLiteral("znm-host: ") + refusal);
         return kHostFailure;
     }
-    if (config.RunMode != Mode::ServerInfo)
-        config.Password =
-            ReadPassword(config.Driver,
-                         QStringLiteral("Clave de %1 en %2: ").arg(config.DbUser, config.Database));
+    // Read (and taken out of the environment) before the module can see it;
+    // --server-info needs none and asks for none.
+    config.Password = ReadPassword(
+        config.Driver, QStringLiteral("Clave de %1 en %2: ").arg(config.DbUser, config.Database),
+        config.RunMode != Mode::ServerInfo);
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("znm-host"));

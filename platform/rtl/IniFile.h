@@ -19,6 +19,13 @@ public:
     explicit TIniFile(const QString &path);
     // The same reading over bytes already in memory (no file involved).
     static TIniFile FromBytes(const QByteArray &bytes);
+    // A settings file that must be read, as a program reads its own: raises
+    // EInOutError, with the reason, for a file that cannot be opened, a
+    // folder, one larger than maxBytes (told before reading more than
+    // that), text with control characters other than blanks and line
+    // breaks, or a line that is neither a section, a key=value inside a
+    // section, a comment nor blank. The path is taken as it is.
+    static TIniFile LoadStrict(const QString &path, qsizetype maxBytes);
 
     const QString &FileName() const { return m_fileName; }
     bool SectionExists(const QString &section) const;
@@ -30,7 +37,8 @@ public:
 
 private:
     TIniFile() = default;
-    void parse(const QByteArray &bytes);
+    // Returns the number of the first line that is not INI (0: none).
+    int parse(const QByteArray &bytes);
 
     QString m_fileName;
     QHash<QString, QHash<QString, QString>> m_sections; // keys upper-cased

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,14 +51,22 @@ protected:
         return o;
     }
 
-    Outcome Run(const QStringList &arguments)
+    QProcessEnvironment HostEnvironment() const
     {
-        QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // No settings file of the machine; no password (the fixture trusts).
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch + QStringLiteral("/xdg"));
         env.remove(QStringLiteral("ZNM_DB_PASSWORD"));
-        host.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Standard error goes to errFile when one is named (a log, not a pipe).
+    Outcome Run(const QStringList &arguments, const QString &errFile = QString())
+    {
+        QProcess host;
+        host.setProcessEnvironment(HostEnvironment());
+        if (!errFile.isEmpty())
+            host.setStandardErrorFile(errFile);
         host.start(QStringLiteral(ZNM_HOST_EXE), arguments);
         host.closeWriteChannel();
         Outcome o;
@@ -66,6 +78,57 @@ protected:
         o.Status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
         o.Out = QString::fromLocal8Bit(host.readAllStandardOutput());
         o.Err = QString::fromLocal8Bit(host.readAllStandardError());
+        if (!errFile.isEmpty()) {
+            QFile f(errFile);
+            if (f.open(QIODevice::ReadOnly))
+                o.Err = QString::fromLocal8Bit(f.readAll());
+        }
+        return o;
+    }
+
+    // znm-host on a pseudo-terminal of the given width: everything it wrote
+    // there (standard output and error both) and its exit status.
+    Outcome RunOnTerminal(const QStringList &arguments, int columns)
+    {
+        QList<QByteArray> env;
+        QProcessEnvironment e = HostEnvironment();
+        // A terminal on standard input: no prompt for the password.
+        e.insert(QStringLiteral("ZNM_DB_PASSWORD"), QString());
+        for (const QString &v : e.toStringList())
+            env << v.toLocal8Bit();
+        QList<QByteArray> args{QByteArrayLiteral(ZNM_HOST_EXE)};
+        for (const QString &a : arguments)
+            args << a.toLocal8Bit();
+        std::vector<char *> argv, envp;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray &v : env)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+        if (child == 0) {
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        Outcome o;
+        if (child < 0)
+            return o;
+        QByteArray all;
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+            if (n > 0)
+                all.append(buffer, n);
+        close(master);
+        int status = 0;
+        waitpid(child, &status, 0);
+        o.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        o.Out = QString::fromLocal8Bit(all);
         return o;
     }
 
@@ -89,7 +152,7 @@ TEST_P(HostBatch, SuccessThenTheSameSequenceIsRefused)
     EXPECT_EQ(ok.Out, QStringLiteral("Proceso Terminado Exitosamente\n"));
     EXPECT_TRUE(ok.Err.contains(QStringLiteral("Procesando Información ...")));
     EXPECT_TRUE(ok.Err.contains(QStringLiteral("Procesando datos de NM_PREIN en el servidor")));
-    EXPECT_TRUE(ok.Err.contains(QStringLiteral("] 9/9"))) << ok.Err.toStdString();
+    EXPECT_TRUE(ok.Err.contains(QStringLiteral("\nCompletado: 9/9\n"))) << ok.Err.toStdString();
     EXPECT_EQ(e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREIN"), 1, 2026, 2),
               e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREIN"), 1, 2026, 1));
 
@@ -137,7 +200,7 @@ TEST_P(HostBatch, RunWithErrorsWritesTheReport)
                                {QStringLiteral("--report"), pdf});
     EXPECT_EQ(o.Status, 1) << o.Err.toStdString();
     EXPECT_EQ(o.Out, QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique\n"));
-    EXPECT_TRUE(o.Err.contains(QStringLiteral("] 0/9"))) << o.Err.toStdString();
+    EXPECT_TRUE(o.Err.contains(QStringLiteral("\nCompletado: 0/9\n"))) << o.Err.toStdString();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << o.Err.toStdString();
     const QString text = e2e::PdfText(pdf);
     // One line per refused table.
@@ -161,6 +224,76 @@ TEST_P(HostBatch, RefusedInputAndUsage)
                                                  << QStringLiteral("--batch"));
     EXPECT_EQ(missing.Status, 3);
     EXPECT_TRUE(missing.Err.contains(QStringLiteral("/nonexistent.so")));
+}
+
+// Written to a log: plain lines, one per table, no bar being redrawn and no
+// line for the dialog's empty start.
+TEST_P(HostBatch, ProgressToAFileIsOneLinePerTable)
+{
+    const QString log = m_scratch + QStringLiteral("/progreso.txt");
+    const Outcome o =
+        Run(SessionOptions() + QStringList{QStringLiteral("--year=2026"),
+                                           QStringLiteral("--from=1"), QStringLiteral("--to=2")},
+            log);
+    ASSERT_EQ(o.Status, 0) << o.Err.toStdString();
+    QString expected = QStringLiteral("Procesando Información ...\n");
+    for (int i = 0; i < e2e::BudgetTables().size(); ++i)
+        expected += QStringLiteral("[%1/9] Procesando datos de %2 en el servidor\n")
+                        .arg(i + 1)
+                        .arg(e2e::BudgetTables()[i]);
+    expected += QStringLiteral("Completado: 9/9\n");
+    // Qt may put diagnostics of its own first.
+    EXPECT_TRUE(o.Err.endsWith(expected)) << o.Err.toStdString();
+    EXPECT_FALSE(o.Err.contains(u'\r'));
+    EXPECT_FALSE(o.Err.contains(QStringLiteral("0/0")));
+}
+
+// On a terminal the bar is one line rewritten in place, never wider than
+// the terminal, so that it never wraps.
+TEST_P(HostBatch, ProgressOnATerminalFitsItsWidth)
+{
+    int sequence = 10;
+    for (const int columns : {60, 120}) {
+        SCOPED_TRACE(columns);
+        const Outcome o =
+            RunOnTerminal(SessionOptions() + QStringList{QStringLiteral("--year=2026"),
+                                                         QStringLiteral("--from=1"),
+                                                         QStringLiteral("--to=%1").arg(sequence++)},
+                          columns);
+        ASSERT_EQ(o.Status, 0) << o.Out.toStdString();
+        // Every state drawn, as the terminal shows it once its line is cleared.
+        const QStringList drawn =
+            o.Out.split(QRegularExpression(QStringLiteral("\r\x1b\\[K|\r?\n")));
+        int bars = 0;
+        for (const QString &line : drawn) {
+            if (line.startsWith(QStringLiteral("QStandardPaths:")))
+                continue; // Qt's own diagnostic
+            EXPECT_LT(line.size(), columns) << line.toStdString();
+            bars += line.startsWith(u'[');
+        }
+        EXPECT_GE(bars, 18) << o.Out.toStdString();
+        const QString last = QStringLiteral("] 8/9 Procesando datos de NM_PREIN en el servidor");
+        const int bar = columns == 120 ? 30 : 15;
+        const int filled = bar * 8 / 9;
+        const QString full =
+            QStringLiteral("[%1%2%3").arg(QString(filled, u'#'), QString(bar - filled, u' '), last);
+        EXPECT_TRUE(o.Out.contains(full.left(columns - 1))) << o.Out.toStdString();
+        EXPECT_EQ(o.Out.contains(full), columns == 120) << "cut only when it does not fit";
+        EXPECT_TRUE(o.Out.contains(QStringLiteral("[%1] 9/9").arg(QString(bar, u'#'))));
+        EXPECT_FALSE(o.Out.contains(QStringLiteral("0/0")));
+        EXPECT_TRUE(o.Out.contains(QStringLiteral("Proceso Terminado Exitosamente")));
+    }
+}
+
+TEST_P(HostBatch, ACompanyThatDoesNotExistIsRefusedAtStart)
+{
+    const Outcome o =
+        Run(SessionOptions() << QStringLiteral("--company=9") << QStringLiteral("--year=2026")
+                             << QStringLiteral("--from=1") << QStringLiteral("--to=2"));
+    EXPECT_EQ(o.Status, 2);
+    EXPECT_EQ(o.Out, QString());
+    EXPECT_EQ(o.LastErrLine(), QStringLiteral("No existe la empresa 9"));
+    EXPECT_FALSE(o.Err.contains(QStringLiteral("Procesando"))) << "nothing ran";
 }
 
 TEST_P(HostBatch, ServerIdentityThroughBothForms)

@@ -1,9 +1,13 @@
 #include "apps/znm-host/HostConfig.h"
+#include "apps/znm-host/Password.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using znmhost::HostConfig;
 using znmhost::Mode;
@@ -138,11 +142,211 @@ TEST_F(HostConfigTest, RefusedCommandLines)
         {"report outside batch", {db, QStringLiteral("--report=r.pdf")}},
         {"unknown option", {db, QStringLiteral("--colour")}},
         {"stray argument", {db, QStringLiteral("2026")}},
+        {"company beyond a small integer", {db, QStringLiteral("--company=65537")}},
+        {"empty report name", {db, QStringLiteral("--batch"), QStringLiteral("--report=")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_THROW(Parse(row.args), UsageError);
     }
+}
+
+// Every refusal and the help are in Spanish, in the host's own words.
+TEST_F(HostConfigTest, HelpAndRefusalsInSpanish)
+{
+    const QString help = znmhost::UsageText();
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Uso: znm-host "))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("\nOpciones:\n")));
+    EXPECT_TRUE(help.contains(QStringLiteral("  -h, --help ")));
+    EXPECT_TRUE(help.contains(QStringLiteral("--database <nombre>")));
+    EXPECT_FALSE(help.contains(QStringLiteral("Usage"))) << help.toStdString();
+    EXPECT_FALSE(help.contains(QStringLiteral("Options"))) << help.toStdString();
+
+    const QString db = QStringLiteral("--database=d.sqlite");
+    const struct
+    {
+        QStringList args;
+        const char *message;
+    } rows[] = {
+        {{db, QStringLiteral("--colour")}, "Opción desconocida: --colour"},
+        {{db, QStringLiteral("-x")}, "Opción desconocida: -x"},
+        {{db, QStringLiteral("--year")}, "Falta el valor de --year"},
+        {{db, QStringLiteral("--gui=1")}, "--gui no lleva valor"},
+        {{db, QStringLiteral("2026")}, "Argumento no esperado: 2026"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.message);
+        try {
+            Parse(row.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(row.message));
+        }
+    }
+    // Values that look like options are values; the last one given wins.
+    const HostConfig c =
+        Parse({QStringLiteral("--title"), QStringLiteral("-x-"), QStringLiteral("--database"),
+               QStringLiteral("a"), QStringLiteral("--database=b")});
+    EXPECT_EQ(c.Title, QStringLiteral("-x-"));
+    EXPECT_EQ(c.Database, QStringLiteral("b"));
+}
+
+// A settings file that exists and cannot be read stops the host, named or
+// the default one, with its reason: never a run with the defaults.
+TEST_F(HostConfigTest, UnreadableSettingsFilesAreRefused)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("carpeta"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString binary = m_dir.filePath(QStringLiteral("binario.ini"));
+    {
+        QFile f(binary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Session]\nCompany=2\n\0\x01\x02", 22));
+    }
+    const QString large = m_dir.filePath(QStringLiteral("grande.ini"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Session]\nCompany=2\n");
+        f.write(QByteArray(1 << 20, ';'));
+    }
+    const QString prose = WriteIni(QStringLiteral("Esto es una nota, no una configuración.\n"));
+    const struct
+    {
+        const char *name;
+        QString path;
+        const char *reason;
+    } rows[] = {
+        {"a folder", folder, "es una carpeta"},
+        {"not text", binary, "no es un archivo de texto"},
+        {"a device without end", QStringLiteral("/dev/zero"), "ocupa más de 1048576 bytes"},
+        {"over 1 MiB", large, "ocupa más de 1048576 bytes"},
+        {"not INI", prose, "la línea 1 no es"},
+    };
+    const QString defaultFile = m_dir.filePath(QStringLiteral("xdg/znmprgse/host.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(defaultFile).path()));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            Parse({QStringLiteral("--database=d.sqlite"), QStringLiteral("--config"), row.path});
+            ADD_FAILURE() << "named file accepted";
+        } catch (const UsageError &e) {
+            EXPECT_TRUE(e.Message().contains(row.path)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.reason)))
+                << e.Message().toStdString();
+        }
+        // The same file in the default place.
+        QFile::remove(defaultFile);
+        QDir(defaultFile).removeRecursively();
+        ASSERT_TRUE(QFile::link(row.path, defaultFile));
+        EXPECT_THROW(Parse({QStringLiteral("--database=d.sqlite")}), UsageError);
+        QFile::remove(defaultFile);
+    }
+    // Comments, blanks and sections alone are a settings file.
+    const QString fine = WriteIni(QStringLiteral("; nota\n\n# otra\r\n[Session]\r\nCompany=2\r\n"));
+    EXPECT_EQ(
+        Parse({QStringLiteral("--database=d.sqlite"), QStringLiteral("--config"), fine}).Company,
+        2);
+}
+
+// Without read permission (checked in a child that gives up root, since
+// root reads every file).
+TEST_F(HostConfigTest, SettingsFileWithoutPermissionIsRefused)
+{
+    const QString ini = WriteIni(QStringLiteral("[Session]\nCompany=2\n"));
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        try {
+            Parse({QStringLiteral("--database=d.sqlite"), QStringLiteral("--config"), ini});
+            _exit(11);
+        } catch (const UsageError &e) {
+            _exit(e.Message().contains(QStringLiteral("no hay permiso para leerlo")) ? 0 : 12);
+        }
+        _exit(13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HostConfigTest, ReportFileThatIsTheDatabaseIsRefused)
+{
+    const QString db = m_dir.filePath(QStringLiteral("d.sqlite"));
+    {
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString link = m_dir.filePath(QStringLiteral("enlace.pdf"));
+    ASSERT_TRUE(QFile::link(db, link));
+    for (const QString &report : {db, link, m_dir.path() + QStringLiteral("/./d.sqlite")}) {
+        SCOPED_TRACE(report.toStdString());
+        EXPECT_THROW(Parse({QStringLiteral("--database"), db, QStringLiteral("--batch"),
+                            QStringLiteral("--report"), report}),
+                     UsageError);
+    }
+    EXPECT_NO_THROW(Parse({QStringLiteral("--database"), db, QStringLiteral("--batch"),
+                           QStringLiteral("--report"), m_dir.filePath(QStringLiteral("r.pdf"))}));
+}
+
+// The child half of the test below: run only in the process it starts,
+// with the password in the environment it was started with.
+TEST(PasswordChild, LeavesNoTraceInTheEnvironment)
+{
+    const QByteArray secret = qgetenv("ZNM_TEST_PASSWORD_CHILD");
+    if (secret.isEmpty())
+        GTEST_SKIP() << "run by PasswordEnvironment";
+    ASSERT_EQ(qgetenv("ZNM_DB_PASSWORD"), secret);
+    EXPECT_EQ(znmhost::ReadPassword(QStringLiteral("PG"), QString()), QString::fromUtf8(secret));
+    EXPECT_EQ(std::getenv("ZNM_DB_PASSWORD"), nullptr);
+    QFile environ(QStringLiteral("/proc/self/environ"));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QByteArray block = environ.readAll();
+    // The test's own copy of the secret is under another name.
+    EXPECT_EQ(block.count(secret), 1);
+    EXPECT_FALSE(block.contains("ZNM_DB_PASSWORD"));
+    // A process started now does not inherit it.
+    EXPECT_EQ(std::system("test -z \"${ZNM_DB_PASSWORD+set}\""), 0);
+}
+
+TEST(PasswordEnvironment, IsRemovedOnceRead)
+{
+    // A program started with the variable, as a shell starts znm-host: the
+    // test program itself, running the child half alone.
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    QTemporaryDir dir;
+    const QByteArray output = QFile::encodeName(dir.filePath(QStringLiteral("child.txt")));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FILE *out = std::freopen(output.constData(), "w", stdout);
+        if (!out)
+            _exit(20);
+        char filter[] = "--gtest_filter=PasswordChild.*";
+        char *argv[] = {self, filter, nullptr};
+        char password[] = "ZNM_DB_PASSWORD=s3creta-del-hijo";
+        char copy[] = "ZNM_TEST_PASSWORD_CHILD=s3creta-del-hijo";
+        char path[] = "PATH=/usr/bin:/bin";
+        char *envp[] = {password, copy, path, nullptr};
+        execve(self, argv, envp);
+        _exit(21);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    QFile result(QString::fromLocal8Bit(output));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QByteArray text = result.readAll();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains("[  PASSED  ] 1 test.")) << text.toStdString();
 }
 
 } // namespace
