@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/data/ConnectionParams.h"
+#include "platform/data/Field.h"
 #include "platform/rtl/Variant.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace data {
 class TDataSet;
@@ -13,6 +16,31 @@ class TParams;
 } // namespace data
 
 namespace appserver {
+
+// A field of a provider's result, as a client dataset takes it over.
+struct FieldDef
+{
+    QString Name;
+    data::TFieldType Type = data::ftUnknown;
+    int Size = 0;
+    bool Required = false;
+    QString DisplayLabel; // empty: the name
+    data::TProviderFlags Flags = data::TProviderFlags(data::pfInUpdate | data::pfInWhere);
+    bool ReadOnly = false;
+
+    bool operator==(const FieldDef &) const = default;
+};
+
+// Receives a provider's result as it is read: the fields once, then each
+// row (one value per field, in field order). An exception from the sink
+// stops the provider and reaches its caller.
+class IRowSink
+{
+public:
+    virtual ~IRowSink() = default;
+    virtual void Fields(const QList<FieldDef> &fields) = 0;
+    virtual void Row(std::vector<rtl::Variant> values) = 0;
+};
 
 // The application server as its clients see it: providers that fill client
 // datasets, remote functions called by name, and late-bound methods with
@@ -31,6 +59,13 @@ public:
     virtual void ProviderGetData(const QString &provider, const QString &commandText,
                                  const data::TParams &params, data::TDataSet &into) = 0;
 
+    // The same result handed over row by row, so that a server that reads
+    // its rows one at a time need not hold them all (a network service
+    // streams them on). The default fills a dataset with ProviderGetData
+    // and then hands its rows over.
+    virtual void ProviderStream(const QString &provider, const QString &commandText,
+                                const data::TParams &params, IRowSink &sink);
+
     // A remote function ("GenerarDatos"): 0 on success, otherwise non-zero
     // with the reason in `errorText`. `params` is a variant array.
     virtual int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
@@ -38,8 +73,8 @@ public:
 
     // A late-bound method ("EjecutarSQL", "DiviPol"), arguments by
     // reference as the caller passes them. An unknown method throws.
-    virtual rtl::Variant Invoke(const QString &method, rtl::Variant &inputs,
-                                rtl::Variant &output, QString &message) = 0;
+    virtual rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,
+                                QString &message) = 0;
 };
 
 using ServerFactory = std::function<std::unique_ptr<IAppServer>(const data::ConnectionParams &)>;

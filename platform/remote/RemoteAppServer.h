@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/appserver/AppServer.h"
+#include "platform/rtl/Exception.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace remote {
+
+// A failure of the connection to a remote application server, or a refusal
+// by it, with a Spanish message a person can act on.
+class ERemoteError : public rtl::Exception
+{
+    using Exception::Exception;
+};
+
+struct ClientSettings
+{
+    // host:port, tried in order; when one is down the next is used.
+    QStringList Addresses;
+    // PEM file of the authority that signed the servers' certificates.
+    QString CAFile;
+    // Optional client certificate and key (PEM), for servers that ask for one.
+    QString CertFile;
+    QString KeyFile;
+    // Plain text instead of TLS: refused unless every address is loopback.
+    bool Plaintext = false;
+    std::chrono::milliseconds ConnectTimeout{5000};
+    std::chrono::milliseconds CallTimeout{std::chrono::minutes(10)};
+};
+
+// Reads the remote settings of a session: the section's Address (several
+// separated by commas), CAFile, CertFile, KeyFile, Plaintext (0/1),
+// ConnectTimeout and CallTimeout (seconds), each through `value` (an empty
+// text when the key is missing). No Address means no remote server: the
+// answer's Addresses is then empty. A number that does not read raises
+// ERemoteError naming the key.
+ClientSettings ReadClientSettings(const std::function<QString(const QString &key)> &value);
+
+// The application server over gRPC, behind the same interface as the
+// in-process one. Opening it connects and logs in (the server logs into
+// its database as this user); a call carries the session's token.
+//
+// Calls of one object run one at a time (from any thread). A call whose
+// connection is lost fails with ERemoteError and the next call connects
+// again, to the next address when the last one is down. A call is never
+// sent twice on its own: after a remote function's answer is lost, the
+// object asks the server whether the call took effect; done, it answers
+// 0; not done, it answers 1 with a text that names the call; when nobody
+// can tell, it raises ERemoteError. Only a call the server refused before
+// running it (its session had ended) is sent again, once, on a new session.
+class RemoteAppServer final : public appserver::IAppServer
+{
+public:
+    RemoteAppServer(ClientSettings settings, QString user, QString password);
+    ~RemoteAppServer() override; // closes the session
+
+    QString ProgId() const;
+    QString ClassId() const;
+    // The address of the server of the current session; empty between sessions.
+    QString CurrentAddress() const;
+
+    void ProviderGetData(const QString &provider, const QString &commandText,
+                         const data::TParams &params, data::TDataSet &into) override;
+    void ProviderStream(const QString &provider, const QString &commandText,
+                        const data::TParams &params, appserver::IRowSink &sink) override;
+    int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
+                               rtl::Variant &output, QString &errorText) override;
+    rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,
+                        QString &message) override;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace remote
