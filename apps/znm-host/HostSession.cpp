@@ -30,8 +30,14 @@ QString ResolveModulePath(const QString &configured)
 {
     if (!configured.isEmpty())
         return configured;
+    // Beside the executable in a build tree; in an installed tree, in the
+    // module folder relative to the executable, wherever the prefix is.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(exe).dir().filePath(QStringLiteral("ZNmPrgse.so"));
+    const QDir bin = QFileInfo(exe).dir();
+    const QString beside = bin.filePath(QStringLiteral("ZNmPrgse.so"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(bin.filePath(QStringLiteral(ZNM_MODULE_DIR_FROM_BIN "/ZNmPrgse.so")));
 }
 
 void ApplySession(const HostConfig &config)
