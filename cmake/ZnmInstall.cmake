@@ -77,8 +77,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/forms ${PROJECT_SOURCE_DIR}/re
                   ${PROJECT_SOURCE_DIR}/resources/datamodules
         DESTINATION ${znm_share} COMPONENT runtime
         PATTERN "*.qrc" EXCLUDE)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/sql/ DESTINATION ${znm_share}/sql
-        COMPONENT runtime FILES_MATCHING PATTERN "*.sql")
+# The schema scripts written from the table catalogue (server/).
+install(DIRECTORY ${PROJECT_BINARY_DIR}/sql/ DESTINATION ${znm_share}/sql COMPONENT runtime
+        FILES_MATCHING PATTERN "*.sql")
 # The artwork is drawn at build time by resources/images/*.cpp.
 foreach(dir host/forms progress process)
   install(DIRECTORY ${PROJECT_BINARY_DIR}/${dir}/artwork/ DESTINATION ${znm_share}/images
