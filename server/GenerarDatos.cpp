@@ -90,16 +90,22 @@ QString Decode(const Variant &params, Request &r)
         previous = params[3].ToInt64();
         next = params[4].ToInt64();
     } catch (const rtl::Exception &e) {
-        return QStringLiteral("Parámetros de GenerarDatos no válidos: ") + e.Message();
+        return QStringLiteral("Tabla %1: parámetros de GenerarDatos no válidos: %2")
+            .arg(r.Table->Name, e.Message());
     }
     constexpr int64_t small = std::numeric_limits<int16_t>::max();
     constexpr int64_t whole = std::numeric_limits<int32_t>::max();
+    const QString name = r.Table->Name;
     if (company < -small - 1 || company > small)
-        return QStringLiteral("Código de empresa fuera de rango: %1").arg(company);
+        return QStringLiteral("Tabla %1: código de empresa fuera de rango: %2")
+            .arg(name)
+            .arg(company);
     if (year < -small - 1 || year > small)
-        return QStringLiteral("Año de presupuesto fuera de rango: %1").arg(year);
+        return QStringLiteral("Tabla %1: año de presupuesto fuera de rango: %2")
+            .arg(name)
+            .arg(year);
     if (previous < -whole - 1 || previous > whole || next < -whole - 1 || next > whole)
-        return QStringLiteral("Secuencial fuera de rango");
+        return QStringLiteral("Tabla %1: secuencial fuera de rango").arg(name);
     r.Company = int16_t(company);
     r.Year = int16_t(year);
     r.Previous = int32_t(previous);
@@ -123,17 +129,21 @@ int32_t NmPrgseServer::GenerarDatos(const Variant &params, Variant &output, QStr
         // The checks and the copy form one transaction: a refusal or a
         // failure leaves the table as it was.
         data::TransactionScope transaction(m_connection, operation);
+        // Each refusal names its table: a run asks for nine, and its log
+        // lists their answers one after the other.
         if (!AnyRow(db, header, r.Company, r.Year, r.Previous, operation)) {
-            errorText = QStringLiteral("No existe el secuencial %1 del presupuesto %2 de la "
-                                       "empresa %3")
+            errorText = QStringLiteral("Tabla %1: no existe el secuencial %2 del presupuesto %3 "
+                                       "de la empresa %4")
+                            .arg(r.Table->Name)
                             .arg(r.Previous)
                             .arg(r.Year)
                             .arg(r.Company);
             return 1;
         }
         if (r.Table->Name != header && !AnyRow(db, header, r.Company, r.Year, r.New, operation)) {
-            errorText = QStringLiteral("No existe el encabezado del secuencial %1 del presupuesto "
-                                       "%2 en %3; genere primero esa tabla")
+            errorText = QStringLiteral("Tabla %1: no existe el encabezado del secuencial %2 del "
+                                       "presupuesto %3 en %4; genere primero esa tabla")
+                            .arg(r.Table->Name)
                             .arg(r.New)
                             .arg(r.Year)
                             .arg(header);

@@ -1,6 +1,10 @@
 #include "apps/znm-host/BatchRun.h"
 
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/report/DataAlias.h"
 #include "platform/report/Report.h"
+#include "platform/report/RichText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 
@@ -10,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
@@ -17,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +56,49 @@ bool IsCompletePdf(const QString &path)
     return file.read(32).contains("%%EOF");
 }
 
+// An empty file of its own beside `path` (".name.XXXXXX"), with the
+// permissions a new file gets there rather than a temporary file's 0600;
+// removed with the object unless kept.
+std::unique_ptr<QTemporaryFile> CreateBeside(const QString &path)
+{
+    const QFileInfo target(path);
+    auto file = std::make_unique<QTemporaryFile>(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!file->open())
+        throw rtl::Exception(QStringLiteral("No se puede escribir el reporte de errores en %1: %2")
+                                 .arg(target.absolutePath(), file->errorString()));
+    file->close();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(file->fileName()).constData(), 0666 & ~mask);
+    return file;
+}
+
 } // namespace
+
+QStringList ErrorEntries(const report::TReport &report)
+{
+    QStringList entries;
+    // The client list first, then the server's lines, as the report shows them.
+    for (const char *alias : {"CdsRptErrores", "QryGnDloge"}) {
+        const report::TDataAlias *source = report.FindDataAlias(QLatin1String(alias));
+        data::TDataSet *rows = source ? source->DataSet() : nullptr;
+        if (!rows || !rows->Active())
+            continue;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const data::TField *text = rows->FindField(QStringLiteral("TXT_ERRO"));
+            if (!text)
+                break;
+            // A row written directly holds one error per line.
+            const QString plain = report::VisibleText(text->AsString(), true);
+            for (const QString &line :
+                 plain.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+                if (const QString entry = line.trimmed(); !entry.isEmpty())
+                    entries << entry;
+        }
+    }
+    return entries;
+}
 
 void PrintLine(FILE *to, const QString &text)
 {
@@ -214,44 +262,50 @@ BatchStatus BatchRun::Run(const BatchInput &input)
     accept.click();
     printer.Break();
     const BatchStatus status = Classify(observer.DialogSeen());
-    if (status == kFinishedWithErrors && !input.ReportFile.isEmpty()) {
-        if (!errors.isEnabled())
-            throw rtl::Exception(QStringLiteral("El botón de errores quedó deshabilitado tras un "
-                                                "proceso con errores"));
-        WriteReport(errors, input.ReportFile);
-        PrintLine(m_err, QStringLiteral("Reporte de errores: %1").arg(input.ReportFile));
-    }
+    if (status == kFinishedWithErrors)
+        ReportErrors(errors, input.ReportFile);
     return status;
 }
 
-void BatchRun::WriteReport(QAbstractButton &errors, const QString &path)
+void BatchRun::ReportErrors(QAbstractButton &errors, const QString &reportFile)
 {
+    if (!errors.isEnabled()) {
+        if (reportFile.isEmpty())
+            return;
+        throw rtl::Exception(QStringLiteral("El botón de errores quedó deshabilitado tras un "
+                                            "proceso con errores"));
+    }
     // Written beside the file under a name of its own and renamed over it
     // once complete: a report that fails leaves the earlier one in place.
-    const QFileInfo target(path);
-    QTemporaryFile partial(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!partial.open())
-        throw rtl::Exception(QStringLiteral("No se puede escribir el reporte de errores en %1: %2")
-                                 .arg(target.absolutePath(), partial.errorString()));
-    partial.close();
-    // The permissions a new file gets here, not the temporary file's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(partial.fileName()).constData(), 0666 & ~mask);
+    std::unique_ptr<QTemporaryFile> partial;
+    if (!reportFile.isEmpty())
+        partial = CreateBeside(reportFile);
     {
-        const QString written = partial.fileName();
-        const report::ScopedReportOutputHandler toPdf(
-            [&](report::TReport &shown) { shown.ExportPdf(written); });
+        // The report the errors button shows carries the entries; it is
+        // read, and written as PDF when asked for, instead of previewed.
+        const report::ScopedReportOutputHandler output([&](report::TReport &shown) {
+            m_errorEntries = ErrorEntries(shown);
+            if (partial)
+                shown.ExportPdf(partial->fileName());
+        });
         errors.click();
     }
-    if (!IsCompletePdf(partial.fileName()))
-        throw rtl::Exception(QStringLiteral("No se escribió el reporte de errores %1").arg(path));
-    if (::rename(QFile::encodeName(partial.fileName()).constData(),
-                 QFile::encodeName(path).constData()) != 0)
+    for (const QString &entry : std::as_const(m_errorEntries))
+        PrintLine(m_err, entry);
+    if (!partial) {
+        PrintLine(m_err, QStringLiteral("Con --report ARCHIVO se escribe el reporte de errores "
+                                        "en PDF."));
+        return;
+    }
+    if (!IsCompletePdf(partial->fileName()))
+        throw rtl::Exception(
+            QStringLiteral("No se escribió el reporte de errores %1").arg(reportFile));
+    if (::rename(QFile::encodeName(partial->fileName()).constData(),
+                 QFile::encodeName(reportFile).constData()) != 0)
         throw rtl::Exception(QStringLiteral("No se puede dejar el reporte de errores en %1: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    partial.setAutoRemove(false);
+                                 .arg(reportFile, QString::fromLocal8Bit(std::strerror(errno))));
+    partial->setAutoRemove(false);
+    PrintLine(m_err, QStringLiteral("Reporte de errores: %1").arg(reportFile));
 }
 
 BatchStatus BatchRun::Classify(bool dialogSeen) const

@@ -5,9 +5,14 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdio>
 #include <optional>
+
+namespace report {
+class TReport;
+}
 
 namespace znmhost {
 
@@ -76,10 +81,12 @@ struct BatchInput
 // the click to return (the run pumps messages inside it). Progress goes to
 // `err`; every message box is answered with its default button and its text
 // printed: errors (stop icon) on `err`, the rest on `out`. After a run with
-// errors and with a report file, clicks BitBtnErrores with a report output
-// handler installed, so the error report is written as PDF instead of
-// previewed: to a file of its own in the same folder, renamed over the
-// report file only once it is complete.
+// errors, clicks BitBtnErrores with a report output handler installed, so
+// that the error report is read instead of previewed: its entries are
+// printed on `err` as plain text, one a line, and then either the hint that
+// --report writes the PDF or, with a report file, the PDF is written to a
+// file of its own in the same folder, renamed over the report file only
+// once it is complete.
 class BatchRun
 {
 public:
@@ -88,16 +95,25 @@ public:
     BatchStatus Run(const BatchInput &input);
 
     const QList<ShownMessage> &Messages() const { return m_messages; }
+    // The error entries of a run with errors, as printed.
+    const QStringList &ErrorEntriesShown() const { return m_errorEntries; }
 
 private:
     BatchStatus Classify(bool dialogSeen) const;
-    void WriteReport(QAbstractButton &errors, const QString &path);
+    // After a run with errors: the entries on `err`, and the PDF when asked for.
+    void ReportErrors(QAbstractButton &errors, const QString &reportFile);
 
     QWidget &m_form;
     FILE *m_out;
     FILE *m_err;
     QList<ShownMessage> m_messages;
+    QStringList m_errorEntries;
 };
+
+// The entries an error report shows, as plain text (mark-up removed), one
+// per line of each entry: the client list (alias CdsRptErrores), then the
+// server's lines (QryGnDloge), both by their field TXT_ERRO.
+QStringList ErrorEntries(const report::TReport &report);
 
 // Types the given texts into the form's boxes EdtAnoPres, EdtSecAnte and
 // EdtNroSecu; a text left out leaves its box as it is. Raises

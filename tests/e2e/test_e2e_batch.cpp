@@ -5,6 +5,7 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -191,7 +192,7 @@ TEST_P(HostBatch, SettingsFileAndTheWideLoad)
               e2e::BudgetRows(m_db.Connection(), QStringLiteral("NM_PREPA"), 1, 2026, 1));
 }
 
-TEST_P(HostBatch, RunWithErrorsWritesTheReport)
+TEST_P(HostBatch, RunWithErrorsPrintsItsEntriesAndWritesTheReport)
 {
     // A previous sequence that does not exist: every table is refused by
     // the server, and the run ends with errors.
@@ -200,12 +201,35 @@ TEST_P(HostBatch, RunWithErrorsWritesTheReport)
                                {QStringLiteral("--report"), pdf});
     EXPECT_EQ(o.Status, 1) << o.Err.toStdString();
     EXPECT_EQ(o.Out, QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique\n"));
-    EXPECT_TRUE(o.Err.contains(QStringLiteral("\nCompletado: 0/9\n"))) << o.Err.toStdString();
+    // After the progress: each refusal as plain text, naming its table, and
+    // where the report went.
+    QString entries;
+    for (const QString &table : e2e::BudgetTables())
+        entries += QStringLiteral("Tabla %1: no existe el secuencial 77 del presupuesto 2026 de la "
+                                  "empresa 1\n")
+                       .arg(table);
+    EXPECT_TRUE(o.Err.endsWith(QStringLiteral("Completado: 0/9\n") + entries +
+                               QStringLiteral("Reporte de errores: %1\n").arg(pdf)))
+        << o.Err.toStdString();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << o.Err.toStdString();
     const QString text = e2e::PdfText(pdf);
-    // One line per refused table.
-    EXPECT_EQ(text.count(QStringLiteral("No existe el secuencial 77 del presupuesto 2026")), 9)
+    // One line per refused table, each naming it.
+    EXPECT_EQ(text.count(QStringLiteral("no existe el secuencial 77 del presupuesto 2026")), 9)
         << text.toStdString();
+    for (const QString &table : e2e::BudgetTables())
+        EXPECT_TRUE(text.contains(QStringLiteral("Tabla %1:").arg(table))) << table.toStdString();
+    EXPECT_EQ(QDir(m_scratch).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("errores.pdf")})
+        << "no temporary file left";
+
+    // Without --report: the entries, then the hint.
+    const Outcome plain =
+        RunBatch(QStringLiteral("2026"), QStringLiteral("77"), QStringLiteral("3"));
+    EXPECT_EQ(plain.Status, 1);
+    EXPECT_TRUE(plain.Err.endsWith(
+        entries +
+        QStringLiteral("Con --report ARCHIVO se escribe el reporte de errores en PDF.\n")))
+        << plain.Err.toStdString();
 }
 
 TEST_P(HostBatch, RefusedInputAndUsage)

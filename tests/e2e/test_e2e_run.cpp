@@ -3,6 +3,7 @@
 // driven through its form's widgets on the offscreen platform. Engine:
 // ZNM_E2E_ENGINE (SQLite or PG).
 
+#include "apps/znm-host/BatchRun.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/TestDatabase.h"
 
@@ -12,7 +13,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -165,6 +168,68 @@ TEST_P(GenerationRun, RefusedInputShowsItsMessageAndRunsNothing)
     }
     EXPECT_EQ(GenerarDatosCalls(), 0);
     ExpectCopied(2, BudgetTables());
+}
+
+// The host's batch mode: the error report is written beside the file and
+// renamed over it once complete, so a report that fails keeps the earlier
+// one whole, and leaves nothing else behind.
+TEST_P(GenerationRun, BatchReportThatFailsKeepsTheEarlierReport)
+{
+    const QString dir = e2e::ScratchDir();
+    const QString pdf = dir + QStringLiteral("/errores.pdf");
+    {
+        QFile earlier(pdf);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("el reporte anterior");
+    }
+    m_plan->Refuse(QStringLiteral("GenerarDatos"), 4, QStringLiteral("Tabla bloqueada"));
+    LoadedModule module(m_db.Params(), kCompany);
+    FILE *out = std::tmpfile();
+    FILE *err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    {
+        znmhost::BatchRun run(module.Form(), out, err);
+        // The report's server lines cannot be read.
+        m_plan->Throw(QStringLiteral("DtsPGnDloge"), znmtest::FaultPlan::EveryCall,
+                      QStringLiteral("Servidor de reportes caído"));
+        EXPECT_THROW(
+            run.Run({QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("4"), pdf}),
+            std::exception);
+    }
+    std::fclose(out);
+    std::fclose(err);
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("el reporte anterior"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("errores.pdf")});
+}
+
+// The same run with the report read: the entries printed as plain text,
+// the PDF in place of the earlier file.
+TEST_P(GenerationRun, BatchRunWithErrorsPrintsTheEntriesAndWritesTheReport)
+{
+    const QString dir = e2e::ScratchDir();
+    const QString pdf = dir + QStringLiteral("/errores.pdf");
+    {
+        QFile earlier(pdf);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("el reporte anterior");
+    }
+    m_plan->Refuse(QStringLiteral("GenerarDatos"), 4, QStringLiteral("<b>Tabla bloqueada</b>"));
+    LoadedModule module(m_db.Params(), kCompany);
+    FILE *out = std::tmpfile();
+    FILE *err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    znmhost::BatchRun run(module.Form(), out, err);
+    EXPECT_EQ(run.Run({QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("4"), pdf}),
+              znmhost::kFinishedWithErrors);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(run.ErrorEntriesShown(), QStringList{QStringLiteral("Tabla bloqueada")});
+    EXPECT_TRUE(e2e::PdfText(pdf).contains(QStringLiteral("Tabla bloqueada")));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("errores.pdf")});
 }
 
 TEST_P(GenerationRun, CleanRunAfterAFailingOneDisablesTheErrorsButton)

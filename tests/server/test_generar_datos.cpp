@@ -146,11 +146,11 @@ TEST_P(GenerarDatosTest, RefusesWhatItMustNotCopy)
         {"a previous sequence without header",
          {Variant("NM_PREPA"), Variant(int32_t(1)), Variant(int16_t(2026)), Variant(int32_t(9)),
           Variant(int32_t(2))},
-         "No existe el secuencial 9 del presupuesto 2026 de la empresa 1"},
+         "Tabla NM_PREPA: no existe el secuencial 9 del presupuesto 2026 de la empresa 1"},
         {"a year without budget",
          {Variant("NM_PREIN"), Variant(int32_t(1)), Variant(int16_t(2024)), Variant(int32_t(1)),
           Variant(int32_t(2))},
-         "No existe el secuencial 1 del presupuesto 2024 de la empresa 1"},
+         "Tabla NM_PREIN: no existe el secuencial 1 del presupuesto 2024 de la empresa 1"},
         {"a target sequence that already has rows",
          {Variant("NM_PREPA"), Variant(int32_t(1)), Variant(int16_t(2026)), Variant(int32_t(1)),
           Variant(int32_t(1))},
@@ -158,7 +158,8 @@ TEST_P(GenerarDatosTest, RefusesWhatItMustNotCopy)
         {"a detail table before the new header",
          {Variant("NM_PREAU"), Variant(int32_t(1)), Variant(int16_t(2026)), Variant(int32_t(1)),
           Variant(int32_t(2))},
-         "No existe el encabezado del secuencial 2 del presupuesto 2026 en NM_PREPA; genere "
+         "Tabla NM_PREAU: no existe el encabezado del secuencial 2 del presupuesto 2026 en "
+         "NM_PREPA; genere "
          "primero esa tabla"},
         {"four parameters",
          {Variant("NM_PREPA"), Variant(int32_t(1)), Variant(int16_t(2026)), Variant(int32_t(1))},
@@ -167,7 +168,7 @@ TEST_P(GenerarDatosTest, RefusesWhatItMustNotCopy)
         {"a company outside 16 bits",
          {Variant("NM_PREPA"), Variant(int32_t(70000)), Variant(int16_t(2026)), Variant(int32_t(1)),
           Variant(int32_t(2))},
-         "Código de empresa fuera de rango: 70000"},
+         "Tabla NM_PREPA: código de empresa fuera de rango: 70000"},
     };
     const qlonglong companies = Count(QStringLiteral("GN_EMPRE"));
     QList<qlonglong> before;
