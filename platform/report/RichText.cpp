@@ -24,13 +24,36 @@ struct TagState
     std::vector<QColor> colors;
 };
 
-// Reads the tag starting at text[pos] == '<'; answers its length, or 0
-// when it is not one of ours.
-qsizetype ApplyTag(const QString &text, qsizetype pos, TagState &s)
+// The next place of one character at or after a position, for positions
+// asked in increasing order: an answer serves until the position passes it
+// and each search starts past the last answer, so all the questions about
+// one text cost one pass over it (a text full of '<' is not scanned to the
+// next '>' again for every '<').
+class NextChar
 {
-    const qsizetype close = text.indexOf(u'>', pos);
-    if (close < 0)
-        return 0;
+public:
+    NextChar(const QString &text, QChar c) : m_text(text), m_c(c) {}
+
+    qsizetype From(qsizetype from)
+    {
+        if (m_at == kUnknown || (m_at >= 0 && m_at < from))
+            m_at = m_text.indexOf(m_c, from);
+        return m_at;
+    }
+
+private:
+    static constexpr qsizetype kUnknown = -2;
+    const QString &m_text;
+    QChar m_c;
+    qsizetype m_at = kUnknown;
+};
+
+// Reads the tag starting at text[pos] == '<' and closed at text[close];
+// answers its length, or 0 when it is not one of ours. When it is one,
+// before() is called, then s changes.
+template <class Before>
+qsizetype ApplyTag(const QString &text, qsizetype pos, qsizetype close, TagState &s, Before before)
+{
     const QString tag = text.mid(pos + 1, close - pos - 1).trimmed().toLower();
     const qsizetype length = close - pos + 1;
     auto counter = [&s](QStringView name) -> int * {
@@ -45,21 +68,25 @@ qsizetype ApplyTag(const QString &text, qsizetype pos, TagState &s)
         return nullptr;
     };
     if (int *c = counter(tag)) {
+        before();
         ++*c;
         return length;
     }
     if (tag.startsWith(u'/')) {
         const QString name = tag.mid(1).trimmed();
         if (int *c = counter(name)) {
+            before();
             *c = std::max(0, *c - 1);
             return length;
         }
         if (name == u"sub" || name == u"sup") {
+            before();
             if (!s.scripts.empty())
                 s.scripts.pop_back();
             return length;
         }
         if (name == u"font") {
+            before();
             if (!s.colors.empty())
                 s.colors.pop_back();
             return length;
@@ -67,6 +94,7 @@ qsizetype ApplyTag(const QString &text, qsizetype pos, TagState &s)
         return 0;
     }
     if (tag == u"sub" || tag == u"sup") {
+        before();
         s.scripts.push_back(tag == u"sub" ? -1 : 1);
         return length;
     }
@@ -84,6 +112,7 @@ qsizetype ApplyTag(const QString &text, qsizetype pos, TagState &s)
         const QColor color = QColor::fromString(value);
         if (!color.isValid())
             return 0;
+        before();
         s.colors.push_back(color);
         return length;
     }
@@ -144,15 +173,19 @@ std::vector<TTextRun> ParseTags(const QString &text)
         runs.push_back(std::move(r));
         pending.clear();
     };
+    NextChar nextOpen(text, u'<'), nextClose(text, u'>');
     for (qsizetype pos = 0; pos < text.size();) {
         const QChar c = text[pos];
         if (c == u'<') {
-            TagState next = state;
-            if (const qsizetype n = ApplyTag(text, pos, next)) {
-                flush();
-                state = std::move(next);
-                pos += n;
-                continue;
+            // None of our tags holds a '<': a '<' before the next '>' means
+            // this one is printed as written.
+            const qsizetype close = nextClose.From(pos);
+            const qsizetype open = nextOpen.From(pos + 1);
+            if (close >= 0 && (open < 0 || open > close)) {
+                if (const qsizetype n = ApplyTag(text, pos, close, state, flush)) {
+                    pos += n;
+                    continue;
+                }
             }
         } else if (c == u'&') {
             QChar decoded;

@@ -153,6 +153,10 @@ TEST(ReportTags, SplitTextIntoRunsKeepingBlanksAndUnknownTags)
         {"H<sub>2</sub>O<sup>+</sup>", {{"H", ""}, {"2", "_"}, {"O", ""}, {"+", "^"}}},
         {"<font color=\"#ff0000\">r</font>n", {{"r", "r"}, {"n", ""}}},
         {"<font size=\"3\">x</font>", {{"<font size=\"3\">x", ""}}},
+        // A '<' before the '>' is text: the tag starts at the last one.
+        {"<b<b>x</b>", {{"<b", ""}, {"x", "b"}}},
+        {"<<b>>", {{"<", ""}, {">", "b"}}},
+        {"a <b", {{"a <b", ""}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,4 +177,26 @@ TEST(ReportTags, SplitTextIntoRunsKeepingBlanksAndUnknownTags)
                       look.find('r') != std::string::npos ? QColor(255, 0, 0) : QColor());
         }
     }
+}
+
+// Long texts of many '<' are read in one pass. At this size a parser that
+// looks ahead to the next '>' from every '<' would take minutes.
+TEST(ReportTags, LongTextsFullOfAngleBracketsAreReadInOnePass)
+{
+    constexpr int kSize = 1 << 20;
+    const QString comparisons = QStringLiteral("a < b AND ").repeated(kSize / 10);
+    const QString opened = QString(kSize, u'<') + u'>';
+    const QString nested = QStringLiteral("<sub>").repeated(kSize / 10) + u'x' +
+                           QStringLiteral("</sub>").repeated(kSize / 10) + u'y';
+    for (const QString &text : {comparisons, opened}) {
+        const std::vector<report::TTextRun> runs = report::ParseTags(text);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs.front().text, text);
+    }
+    const std::vector<report::TTextRun> runs = report::ParseTags(nested);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, QStringLiteral("x"));
+    EXPECT_EQ(runs[0].script, -1);
+    EXPECT_EQ(runs[1].text, QStringLiteral("y"));
+    EXPECT_EQ(runs[1].script, 0);
 }

@@ -100,6 +100,31 @@ TEST(ReportLayout, ALongEntryWrapsAndTheBandGrows)
     EXPECT_EQ(client[1]->rect.height(), 5);
 }
 
+// Entries of 64 KiB full of '<' are laid out as written, and quickly: their
+// tags are read in one pass. Each is split over several pages, shown once.
+TEST(ReportLayout, LongEntriesFullOfAngleBracketsPrintAsWritten)
+{
+    const QString texts[] = {
+        QStringLiteral("<b>7:</b> ") + QStringLiteral("a < b AND ").repeated(6553),
+        QString(65533, u'<') + u'>',
+    };
+    for (const QString &text : texts) {
+        ErrorReport r;
+        r.AddClient(text);
+        r.report.PrepareReport(true);
+        ASSERT_GT(r.report.PreparedPageCount(), 1);
+        double shown = 0;
+        for (const TPreparedPage &page : r.report.PreparedPages()) {
+            const auto client = Texts(page, "MemErrCliente");
+            ASSERT_EQ(client.size(), 1u);
+            EXPECT_EQ(client.front()->text, text);
+            shown += client.front()->clip.height();
+        }
+        EXPECT_NEAR(shown, Only(r.report.PreparedPages().back(), "MemErrCliente").rect.height(),
+                    1e-6);
+    }
+}
+
 TEST(ReportLayout, ALongCompanyNamePushesDownWhatItOverlaps)
 {
     ErrorReport r;
