@@ -347,6 +347,10 @@ private:
 
     // The place furthest down in (from, limit] where the band can be cut
     // without cutting a line of text or a picture; -1 when there is none.
+    // A text's first line reaches up to the object's top and its last line
+    // down to its bottom, so that the gap above the text and the space
+    // below it go with their line: a cut never leaves a page a sliver of a
+    // shaded entry without its text.
     static double FindCut(const BandLayout &layout, double from, double limit)
     {
         std::vector<double> candidates{limit};
@@ -371,9 +375,14 @@ private:
                 std::any_of(layout.objects.begin(), layout.objects.end(), [&](const Placed &p) {
                     if (std::holds_alternative<TPictureObject>(*p.object))
                         return inside(c, p.rect.top(), p.rect.bottom());
-                    return std::any_of(p.lines.begin(), p.lines.end(), [&](const TLineSpan &l) {
-                        return inside(c, l.top, l.bottom);
-                    });
+                    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+                        const double top = i == 0 ? p.rect.top() : p.lines[i].top;
+                        const double bottom =
+                            i + 1 == p.lines.size() ? p.rect.bottom() : p.lines[i].bottom;
+                        if (inside(c, top, bottom))
+                            return true;
+                    }
+                    return false;
                 });
             if (!cutsSomething)
                 return c;

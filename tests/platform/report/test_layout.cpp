@@ -182,6 +182,36 @@ TEST(ReportLayout, ABandTallerThanTheRestOfThePageContinuesOnTheNext)
     EXPECT_EQ(r.report.PreparedPages()[1].number, 2);
 }
 
+// At a page break the shading goes with the text of its line: no part of
+// an entry without a line of its text (the gap above the first line, the
+// space below the last) is left on a page by itself. Entries of 1 to 3
+// lines after a first entry of m lines meet the page's end at many places.
+TEST(ReportLayout, AtAPageBreakTheShadingMovesWithItsLine)
+{
+    const double lineHeight = 10 * 25.4 / 72; // at least, at 10 pt
+    int betweenLines = 0;
+    for (int m = 1; m <= 12; ++m) {
+        SCOPED_TRACE(m);
+        ErrorReport r;
+        r.AddClient(QStringLiteral("primera\n").repeated(m - 1) + QStringLiteral("primera"));
+        for (int i = 1; i <= 80; ++i)
+            r.AddClient(QStringLiteral("entrada %1").arg(i) +
+                        QStringLiteral("\nsigue").repeated(i % 3));
+        r.report.PrepareReport(true);
+        int splits = 0;
+        for (const TPreparedPage &page : r.report.PreparedPages())
+            for (const TPreparedText *t : Texts(page, "MemErrCliente"))
+                if (t->clip != t->rect) {
+                    ++splits;
+                    betweenLines += t->clip.top() == t->rect.top();
+                    EXPECT_GE(t->clip.height(), lineHeight)
+                        << "página " << page.number << ": " << t->text.toStdString();
+                }
+        EXPECT_LE(splits, 2 * (r.report.PreparedPageCount() - 1));
+    }
+    EXPECT_GT(betweenLines, 0); // some entries were split between their lines
+}
+
 TEST(ReportLayout, ABandThatMayNotSplitMovesToTheNextPageWhole)
 {
     ErrorReport r;
