@@ -51,7 +51,7 @@ void WritePdf(const TPreparedPages &pages, const QString &path, const TPdfExport
     QPdfWriter writer(path);
     writer.setResolution(int(kLayoutDpi));
     writer.setTitle(filter && !filter->Title.isEmpty() ? filter->Title
-                                                       : pages.front().source->name);
+                                                       : pages.front().source->title);
     writer.setCreator(QCoreApplication::applicationName());
     writer.setPageLayout(pages.front().PageLayout());
     QPainter painter;

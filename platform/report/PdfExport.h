@@ -39,7 +39,7 @@ public:
     bool OverwritePrompt = false; // the preview's save dialog asks before replacing
     int Quality = 95;             // 100: pictures lossless; below: Qt's JPEG quality
     TPdfPermissions ProtectionFlags = ePrint | eModify | eCopy | eAnnot;
-    QString Title; // document title; empty: the template's name
+    QString Title; // document title; empty: the template's title
 
     // The filter created last among those alive; nullptr when none.
     static TPdfExport *Latest();

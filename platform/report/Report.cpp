@@ -106,7 +106,7 @@ void TReport::ShowPreparedReport()
     // The pages' own template, which a later LoadFromFile does not change.
     const TReportTemplate &shown = *m_pages->front().source;
     const TPreviewSettings &settings = shown.preview;
-    const QString &title = shown.name;
+    const QString &title = shown.title;
     if (m_previewMode == TPreviewMode::Modal) {
         TPreviewWindow window(m_pages, settings, PdfExport());
         window.setWindowTitle(title);

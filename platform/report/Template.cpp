@@ -47,8 +47,9 @@ public:
         if (m_xml.name() != QLatin1String("report"))
             Fail(QStringLiteral("se esperaba el elemento <report> y hay <%1>")
                      .arg(m_xml.name().toString()));
-        Allow({"name"});
+        Allow({"name", "title"});
         t.name = Text("name");
+        t.title = Has("title") ? Text("title") : t.name;
         bool havePage = false;
         while (m_xml.readNextStartElement()) {
             const auto name = m_xml.name();

@@ -160,6 +160,8 @@ struct TPreviewSettings
 struct TReportTemplate
 {
     QString name;
+    QString title; // what a reader calls it: the preview's and the PDF's title
+
     TPageSpec page;
     TPreviewSettings preview;
     std::vector<TVariable> variables;

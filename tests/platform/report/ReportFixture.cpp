@@ -130,13 +130,20 @@ QString PdfText(const QString &pdf, int first, int last)
     return QString::fromUtf8(Run(QStringLiteral("pdftotext"), args));
 }
 
+QString PdfInfo(const QString &pdf, const QString &key)
+{
+    const QString info = QString::fromUtf8(
+        Run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}));
+    for (const QString &line : info.split(u'\n'))
+        if (line.startsWith(key + u':'))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
 int PdfPageCount(const QString &pdf)
 {
-    const QString info = QString::fromUtf8(Run(QStringLiteral("pdfinfo"), {pdf}));
-    for (const QString &line : info.split(u'\n'))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
+    const QString pages = PdfInfo(pdf, QStringLiteral("Pages"));
+    return pages.isEmpty() ? -1 : pages.toInt();
 }
 
 QString PdfFonts(const QString &pdf)

@@ -49,6 +49,8 @@ struct ErrorReport
 // end with a form feed.
 QString PdfText(const QString &pdf, int first = 0, int last = 0);
 int PdfPageCount(const QString &pdf);
+// One entry of pdfinfo's table ("Title", "Pages", ...); empty when missing.
+QString PdfInfo(const QString &pdf, const QString &key);
 // pdffonts' table.
 QString PdfFonts(const QString &pdf);
 // One page rasterised by pdftoppm at the given resolution.

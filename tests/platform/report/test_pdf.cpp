@@ -280,6 +280,31 @@ TEST(ReportPdf, ExportFollowsTheFilterAndFailsClearly)
     }
 }
 
+TEST(ReportPdf, TheReportsTitleIsTheDocumentsTitle)
+{
+    ErrorReport r;
+    r.report.PrepareReport(true);
+    const QDir dir(TempDir(QStringLiteral("titulo")));
+    const QString errors = dir.filePath(QStringLiteral("errores.pdf"));
+    r.report.ExportPdf(errors);
+    EXPECT_EQ(PdfInfo(errors, QStringLiteral("Title")), QStringLiteral("Reporte de Errores"));
+    {
+        report::TPdfExport filter; // a filter's own title wins
+        filter.Title = QStringLiteral("Nómina: errores");
+        const QString own = dir.filePath(QStringLiteral("filtro.pdf"));
+        r.report.ExportPdf(own);
+        EXPECT_EQ(PdfInfo(own, QStringLiteral("Title")), QStringLiteral("Nómina: errores"));
+    }
+    // A template without a title is called by its name.
+    r.report.LoadFromXml(
+        QByteArrayLiteral(R"(<report name="SinTitulo"><page paper="A5"/></report>)"),
+        QStringLiteral("sin_titulo.xml"));
+    r.report.PrepareReport(true);
+    const QString untitled = dir.filePath(QStringLiteral("sin_titulo.pdf"));
+    r.report.ExportPdf(untitled);
+    EXPECT_EQ(PdfInfo(untitled, QStringLiteral("Title")), QStringLiteral("SinTitulo"));
+}
+
 TEST(ReportPdf, PrintsOnAPrinterItIsGiven)
 {
     ErrorReport r;

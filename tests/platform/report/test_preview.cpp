@@ -50,7 +50,7 @@ TEST(ReportPreview, OpensOnTheFirstPageAndNavigates)
     TPreviewWindow *w = r.report.PreviewWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("RptErrores"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Reporte de Errores")); // the template's title
     EXPECT_EQ(w->PageCount(), 3);
     EXPECT_EQ(w->CurrentPage(), 1);
     EXPECT_EQ(w->Zoom(), 1.0); // the template's 100 %
