@@ -126,13 +126,23 @@ const Command *FindCommand(const QString &provider, const QString &text)
 
 } // namespace
 
-void NmPrgseServer::ProviderGetData(const QString &provider, const QString &commandText,
-                                    const data::TParams &params, data::TDataSet &into)
+namespace {
+
+// A provider's statement run, positioned before its first row, with the
+// result's columns as the catalogue declares them.
+struct ProviderResult
+{
+    QSqlQuery Query;
+    QList<const ColumnDef *> Columns;
+};
+
+ProviderResult RunProvider(const QSqlDatabase &db, const QString &progId, const QString &provider,
+                           const QString &commandText, const data::TParams &params)
 {
     if (!IsProvider(provider))
         throw rtl::EDatabaseError(
             QStringLiteral("El servidor de aplicaciones %1 no tiene el proveedor \"%2\"")
-                .arg(m_progId, provider));
+                .arg(progId, provider));
     const Command *command = FindCommand(provider, commandText);
     if (!command)
         throw rtl::EDatabaseError(
@@ -149,7 +159,9 @@ void NmPrgseServer::ProviderGetData(const QString &provider, const QString &comm
         command->Sql + (optional ? command->OptionalClause : QString()) + command->OrderBy;
 
     const QString operation = QStringLiteral("Proveedor %1").arg(provider);
-    QSqlQuery query = data::PrepareChecked(m_connection.Database(), sql, operation);
+    // Forward only: the rows are read one at a time, never all held.
+    ProviderResult result{data::PrepareChecked(db, sql, operation), {}};
+    QSqlQuery &query = result.Query;
     for (const QString &name : command->Params) {
         const data::TParam *p = value(name);
         if (!p)
@@ -161,18 +173,27 @@ void NmPrgseServer::ProviderGetData(const QString &provider, const QString &comm
         query.bindValue(QLatin1Char(':') + command->OptionalParam, ToSqlValue(optional->Value()));
     data::ExecChecked(query, operation);
 
-    // The result's columns as the catalogue declares them.
     const TableDef *table = FindTable(command->Table);
     const QSqlRecord record = query.record();
-    QList<const ColumnDef *> columns;
     for (int i = 0; i < record.count(); ++i) {
         const ColumnDef *c = table->FindColumn(record.fieldName(i));
         if (!c)
             throw rtl::EDatabaseError(
                 QStringLiteral("El proveedor %1: la columna %2 no está en el catálogo de %3")
                     .arg(provider, record.fieldName(i), table->Name));
-        columns << c;
+        result.Columns << c;
     }
+    return result;
+}
+
+} // namespace
+
+void NmPrgseServer::ProviderGetData(const QString &provider, const QString &commandText,
+                                    const data::TParams &params, data::TDataSet &into)
+{
+    ProviderResult result =
+        RunProvider(m_connection.Database(), m_progId, provider, commandText, params);
+    const QList<const ColumnDef *> &columns = result.Columns;
 
     // A dataset without fields gets the result's; one with fields takes the
     // columns of their names.
@@ -197,12 +218,36 @@ void NmPrgseServer::ProviderGetData(const QString &provider, const QString &comm
             sourceOf << source;
         }
     }
-    while (query.next()) {
+    while (result.Query.next()) {
         std::vector<rtl::Variant> row;
         row.reserve(size_t(sourceOf.size()));
         for (int source : std::as_const(sourceOf))
-            row.push_back(ColumnValue(query.value(source), columns[source]->Type));
+            row.push_back(ColumnValue(result.Query.value(source), columns[source]->Type));
         into.AppendLoadedRecord(std::move(row));
+    }
+}
+
+void NmPrgseServer::ProviderStream(const QString &provider, const QString &commandText,
+                                   const data::TParams &params, appserver::IRowSink &sink)
+{
+    ProviderResult result =
+        RunProvider(m_connection.Database(), m_progId, provider, commandText, params);
+    QList<appserver::FieldDef> fields;
+    for (const ColumnDef *c : std::as_const(result.Columns)) {
+        appserver::FieldDef f;
+        f.Name = c->Name;
+        f.Type = c->Type;
+        f.Size = c->Size;
+        f.Required = c->Required;
+        fields << f;
+    }
+    sink.Fields(fields);
+    while (result.Query.next()) {
+        std::vector<rtl::Variant> row;
+        row.reserve(size_t(fields.size()));
+        for (int i = 0; i < result.Columns.size(); ++i)
+            row.push_back(ColumnValue(result.Query.value(i), result.Columns[i]->Type));
+        sink.Row(std::move(row));
     }
 }
 

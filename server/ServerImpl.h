@@ -16,6 +16,8 @@ public:
 
     void ProviderGetData(const QString &provider, const QString &commandText,
                          const data::TParams &params, data::TDataSet &into) override;
+    void ProviderStream(const QString &provider, const QString &commandText,
+                        const data::TParams &params, appserver::IRowSink &sink) override;
     int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
                                rtl::Variant &output, QString &errorText) override;
     rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,

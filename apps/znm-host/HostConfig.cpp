@@ -218,7 +218,11 @@ QString UsageText()
                 "si falta y la base es PG, se pide sin eco en la terminal.\n"
                 "Archivo de configuración predeterminado: %1\n"
                 "Estado de salida por lotes: 0 terminado sin errores, 1 terminado con errores, "
-                "2 datos rechazados o uso incorrecto, 3 el host no pudo ejecutar el módulo.\n")
+                "2 datos rechazados o uso incorrecto, 3 el host no pudo ejecutar el módulo.\n"
+                "Servidor de aplicaciones en red: sección [AppServer] del archivo de "
+                "configuración, Address=equipo:puerto[,equipo:puerto...] y CAFile=autoridad.pem "
+                "(opcionales CertFile, KeyFile, ConnectTimeout y CallTimeout en segundos); sin "
+                "Address se usa el servidor integrado.\n")
                 .arg(DefaultConfigFile());
     return text;
 }

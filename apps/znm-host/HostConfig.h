@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/znm-host/ModuleLibrary.h"
+#include "platform/remote/RemoteAppServer.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,10 @@ struct HostConfig
     qint32 SessionId = 0;
     QString StartupParameters;
     QString Title = QStringLiteral("Nómina");
+
+    // [AppServer]: with an Address the application server is the remote
+    // one (znm-appserver) instead of the in-process one.
+    remote::ClientSettings AppServer;
 
     // Batch: the texts for the form's three boxes; a box left out keeps
     // what the form shows (the current year, empty sequences).

@@ -9,6 +9,8 @@
 #include "apps/znm-host/HostWindow.h"
 #include "apps/znm-host/ModuleLibrary.h"
 #include "apps/znm-host/Password.h"
+#include "platform/remote/RemoteAppServer.h"
+#include "server/Identity.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
@@ -91,6 +93,11 @@ int main(int argc, char **argv)
             QStringLiteral("znm-host: %1\nznm-host --help muestra las opciones.").arg(e.Message()));
         return kRefused;
     }
+    // The session's settings choose the application server: with an
+    // address, the connection's server is the remote one.
+    if (!config.AppServer.Addresses.isEmpty())
+        remote::RegisterRemoteServer(server::kNmPrgseProgId, server::kNmPrgseClassId,
+                                     config.AppServer);
     if (config.RunMode == Mode::Help) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;

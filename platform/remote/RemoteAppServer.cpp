@@ -589,4 +589,21 @@ Variant RemoteAppServer::Invoke(const QString &method, Variant &inputs, Variant 
     return m_impl->Invoke(method, inputs, output, message);
 }
 
+void RegisterRemoteServer(const QString &progId, const QString &classId,
+                          const ClientSettings &settings)
+{
+    appserver::RegisterServer(
+        progId, classId,
+        [progId,
+         settings](const data::ConnectionParams &params) -> std::unique_ptr<appserver::IAppServer> {
+            auto server =
+                std::make_unique<RemoteAppServer>(settings, params.UserName, params.Password);
+            if (server->ProgId().compare(progId, Qt::CaseInsensitive) != 0)
+                throw ERemoteError(QStringLiteral("El servidor de aplicaciones %1 atiende \"%2\", "
+                                                  "no \"%3\"")
+                                       .arg(server->CurrentAddress(), server->ProgId(), progId));
+            return server;
+        });
+}
+
 } // namespace remote

@@ -79,4 +79,11 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Makes the servers registered under `progId` and `classId` remote: each
+// connection's server object is then a RemoteAppServer that logs in with
+// the connection's user and password. A server that answers with another
+// program id is refused, so a client never talks to the wrong service.
+void RegisterRemoteServer(const QString &progId, const QString &classId,
+                          const ClientSettings &settings);
+
 } // namespace remote
