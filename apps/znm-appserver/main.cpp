@@ -117,14 +117,16 @@ int main(int argc, char **argv)
 
     try {
         LogWriter log(config.LogFile);
+        config.Service.Log = [&log](const remote::CallRecord &r) { log.Call(r); };
+        remote::RemoteService service(server::PgSessionFactory(config.Database), config.Service);
+        remote::RemoteServer listener(config.Server, service);
+        // After the certificates, so that one start shows every error of
+        // the settings before the database's.
         if (const QString down = server::PgUnreachable(config.Database); !down.isEmpty()) {
             Fail(QStringLiteral("no se puede llegar a la base de datos %1: %2")
                      .arg(config.Database.Database, down));
             return kCannotStart;
         }
-        config.Service.Log = [&log](const remote::CallRecord &r) { log.Call(r); };
-        remote::RemoteService service(server::PgSessionFactory(config.Database), config.Service);
-        remote::RemoteServer listener(config.Server, service);
         log.Line(
             QStringLiteral("znm-appserver escuchando en %1 (%2), base %3")
                 .arg(config.Server.Listen.left(config.Server.Listen.lastIndexOf(u':')) +
