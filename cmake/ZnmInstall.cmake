@@ -25,7 +25,7 @@ set(ZNM_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/znmprgse/modules)
 set(znm_shared_names
   rtl:znmrtl pui:znmui pdata:znmdata appserver:znmappserver report:znmreport
   hostsession:znmhostsession hostdata:znmhostdata hostforms:znmhostforms
-  znmserver:znmserver remote:znmremote)
+  znmserver:znmserver remote:znmremote znmservice:znmservice)
 set(znm_shared_targets)
 foreach(pair IN LISTS znm_shared_names)
   string(REPLACE ":" ";" pair ${pair})
@@ -67,12 +67,25 @@ install(TARGETS ${znm_library_targets}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/znmprgse)
-foreach(target hostforms znmserver)
+foreach(target hostforms znmserver remote)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT runtime NAMELINK_SKIP)
 endforeach()
 
 set(znm_share ${CMAKE_INSTALL_DATADIR}/znmprgse)
+# The network service: its program, its sessions' library, its systemd
+# unit and its example settings.
+if(TARGET znm-appserver)
+  set_target_properties(znm-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/${znm_lib_from_bin}")
+  install(TARGETS znm-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT appserver)
+  install(TARGETS znmservice LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT appserver
+          NAMELINK_SKIP)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/znm-appserver.service
+          DESTINATION lib/systemd/system COMPONENT appserver)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/znm-appserver.ini
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/znm-appserver COMPONENT appserver)
+endif()
+
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/forms ${PROJECT_SOURCE_DIR}/resources/reports
                   ${PROJECT_SOURCE_DIR}/resources/datamodules
         DESTINATION ${znm_share} COMPONENT runtime

@@ -1,0 +1,126 @@
+// SIGKILL at any moment leaves every table whole or empty; sixteen clients
+// share two servers. Slow: the normal tree only.
+#include "AppServerPg.h"
+
+#include <random>
+
+using rtl::Variant;
+using znmtest::AppServerProcess;
+
+TEST_F(AppServerPg, SigkillAtAnyMomentLeavesEveryTableWholeOrEmpty)
+{
+    const QStringList tables = server::BudgetTableNames();
+    int before = 0;
+    for (const QString &table : tables)
+        before += Rows(table, 1);
+
+    // How long one whole run takes, to kill within it.
+    std::chrono::milliseconds span;
+    {
+        AppServerProcess s(Ini(QStringLiteral("k")));
+        ASSERT_TRUE(s.WaitListening());
+        remote::RemoteAppServer client(Client({s.Address()}), m_role.Name(), m_role.Password());
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &table : tables) {
+            Variant output;
+            QString errorText;
+            ASSERT_EQ(client.ExecRemoteFunction(QStringLiteral("GenerarDatos"), Generar(table, 99),
+                                                output, errorText),
+                      0);
+        }
+        span = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    }
+
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 10; ++round) {
+        const int sequence = 100 + round;
+        SCOPED_TRACE(sequence);
+        AppServerProcess s(Ini(QStringLiteral("k")));
+        ASSERT_TRUE(s.WaitListening());
+        auto client = std::make_unique<remote::RemoteAppServer>(Client({s.Address()}),
+                                                                m_role.Name(), m_role.Password());
+        QStringList failures;
+        std::thread run([&] {
+            try {
+                for (const QString &table : tables) {
+                    Variant output;
+                    QString errorText;
+                    if (client->ExecRemoteFunction(QStringLiteral("GenerarDatos"),
+                                                   Generar(table, sequence), output,
+                                                   errorText) != 0)
+                        failures << errorText;
+                }
+            } catch (const rtl::Exception &e) {
+                failures << e.Message();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            std::uniform_int_distribution<int>(0, int(span.count()) + 5)(random)));
+        s.Signal(SIGKILL);
+        run.join();
+        s.WaitExit();
+
+        QStringList empty;
+        for (const QString &table : tables) {
+            const int rows = Rows(table, sequence);
+            EXPECT_TRUE(rows == 0 || rows == Rows(table, 1)) << table.toStdString() << " " << rows;
+            if (rows == 0)
+                empty << table;
+        }
+        // The run that was cut short says which call it lost.
+        if (!empty.isEmpty()) {
+            ASSERT_FALSE(failures.isEmpty());
+            EXPECT_TRUE(failures.join(u' ').contains(empty.first()))
+                << failures.join(u'\n').toStdString();
+        }
+        int after = 0;
+        for (const QString &table : tables)
+            after += Rows(table, 1);
+        EXPECT_EQ(after, before);
+
+        // After a restart the run completes.
+        client.reset();
+        AppServerProcess again(Ini(QStringLiteral("k")));
+        ASSERT_TRUE(again.WaitListening());
+        remote::RemoteAppServer next(Client({again.Address()}), m_role.Name(), m_role.Password());
+        for (const QString &table : std::as_const(empty)) {
+            Variant output;
+            QString errorText;
+            EXPECT_EQ(next.ExecRemoteFunction(QStringLiteral("GenerarDatos"),
+                                              Generar(table, sequence), output, errorText),
+                      0)
+                << errorText.toStdString();
+        }
+        ExpectComplete(sequence);
+    }
+}
+
+TEST_F(AppServerPg, SixteenClientsShareTwoServers)
+{
+    AppServerProcess a(Ini(QStringLiteral("a")));
+    AppServerProcess b(Ini(QStringLiteral("b")));
+    ASSERT_TRUE(a.WaitListening());
+    ASSERT_TRUE(b.WaitListening());
+    std::vector<std::thread> clients;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 16; ++i)
+        clients.emplace_back([&, i] {
+            QStringList addresses{a.Address(), b.Address()};
+            if (i % 2)
+                std::swap(addresses[0], addresses[1]);
+            remote::RemoteAppServer client(Client(addresses), m_role.Name(), m_role.Password());
+            for (const QString &table : server::BudgetTableNames()) {
+                Variant output;
+                QString errorText;
+                if (client.ExecRemoteFunction(QStringLiteral("GenerarDatos"),
+                                              Generar(table, 300 + i), output, errorText) == 0)
+                    ++done;
+            }
+        });
+    for (std::thread &t : clients)
+        t.join();
+    EXPECT_EQ(done, 16 * 9);
+    for (int i = 0; i < 16; ++i)
+        ExpectComplete(300 + i);
+}
