@@ -67,19 +67,18 @@ install(TARGETS ${znm_library_targets}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/znmprgse)
-foreach(target hostforms znmserver remote)
+foreach(target hostforms znmserver remote znmservice)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT runtime NAMELINK_SKIP)
 endforeach()
 
 set(znm_share ${CMAKE_INSTALL_DATADIR}/znmprgse)
-# The network service: its program, its sessions' library, its systemd
-# unit and its example settings.
+# The network service: its program, its systemd unit and its example
+# settings (its library goes with the others, which have the ldconfig
+# trigger).
 if(TARGET znm-appserver)
   set_target_properties(znm-appserver PROPERTIES INSTALL_RPATH "$ORIGIN/${znm_lib_from_bin}")
   install(TARGETS znm-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT appserver)
-  install(TARGETS znmservice LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT appserver
-          NAMELINK_SKIP)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/znm-appserver.service
           DESTINATION lib/systemd/system COMPONENT appserver)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/znm-appserver.ini

@@ -48,7 +48,11 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION "general library of the payroll suite's process
 set(CPACK_DEBIAN_APPSERVER_PACKAGE_NAME znm-appserver)
 set(CPACK_DEBIAN_APPSERVER_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_APPSERVER_DEPENDS runtime)
-set(CPACK_DEBIAN_APPSERVER_PACKAGE_DEPENDS "libqt6sql6-psql")
+# Its own libraries are in znmprgse, which dpkg-shlibdeps cannot see while
+# the packages are built: the dependencies are named here.
+set(CPACK_DEBIAN_APPSERVER_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_APPSERVER_PACKAGE_DEPENDS
+    "libc6 (>= 2.36), libstdc++6 (>= 12), libqt6sql6-psql, libqt6core6 (>= 6.4), libqt6sql6 (>= 6.4), libgrpc++1.51, libprotobuf32, libpq5, libssl3")
 set(CPACK_DEBIAN_APPSERVER_DESCRIPTION "application server of the payroll suite's budget process\nServes the suite's application server over gRPC with TLS and\nauthentication, next to a PostgreSQL database, for the process modules\nof many desks.")
 
 
