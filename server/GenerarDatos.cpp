@@ -3,6 +3,7 @@
 
 #include "platform/data/SqlValues.h"
 #include "server/Catalog.h"
+#include "server/CopyLock.h"
 #include "server/ServerImpl.h"
 
 #include <QSqlQuery>
@@ -129,6 +130,7 @@ int32_t NmPrgseServer::GenerarDatos(const Variant &params, Variant &output, QStr
         // The checks and the copy form one transaction: a refusal or a
         // failure leaves the table as it was.
         data::TransactionScope transaction(m_connection, operation);
+        LockCopy(db, m_connection.GetEngine(), r.Table->Name, r.Company, r.Year, r.New, operation);
         // Each refusal names its table: a run asks for nine, and its log
         // lists their answers one after the other.
         if (!AnyRow(db, header, r.Company, r.Year, r.Previous, operation)) {

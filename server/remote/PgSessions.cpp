@@ -2,6 +2,7 @@
 
 #include "platform/data/SqlConnection.h"
 #include "server/Catalog.h"
+#include "server/CopyLock.h"
 #include "server/Identity.h"
 #include "server/NmPrgseServer.h"
 
@@ -72,15 +73,23 @@ remote::Outcome CallOutcome(const data::ConnectionParams &session, const QString
             return remote::Outcome::Unknown;
         data::SqlConnection connection(session);
         const QString operation = QStringLiteral("Resultado de GenerarDatos %1").arg(table->Name);
+        const int16_t company = int16_t(params[1].ToInt32());
+        const int16_t year = int16_t(params[2].ToInt32());
+        const int32_t sequence = params[4].ToInt32();
+        // A copy still running (its server lost or not) holds this lock
+        // until it commits or rolls back: the answer waits for it.
+        data::TransactionScope transaction(connection, operation);
+        LockCopy(connection.Database(), connection.GetEngine(), table->Name, company, year,
+                 sequence, operation);
         QSqlQuery q = data::PrepareChecked(
             connection.Database(),
             QStringLiteral("SELECT 1 FROM %1 WHERE COD_EMPR = :COD_EMPR AND ANO_PRES = :ANO_PRES "
                            "AND SEC_PRES = :SEC_PRES LIMIT 1")
                 .arg(table->Name),
             operation);
-        q.bindValue(QStringLiteral(":COD_EMPR"), params[1].ToInt32());
-        q.bindValue(QStringLiteral(":ANO_PRES"), params[2].ToInt32());
-        q.bindValue(QStringLiteral(":SEC_PRES"), params[4].ToInt32());
+        q.bindValue(QStringLiteral(":COD_EMPR"), company);
+        q.bindValue(QStringLiteral(":ANO_PRES"), year);
+        q.bindValue(QStringLiteral(":SEC_PRES"), sequence);
         data::ExecChecked(q, operation);
         return q.next() ? remote::Outcome::Done : remote::Outcome::NotDone;
     } catch (const rtl::Exception &) {

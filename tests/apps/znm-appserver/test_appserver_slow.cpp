@@ -68,11 +68,16 @@ TEST_F(AppServerPg, SigkillAtAnyMomentLeavesEveryTableWholeOrEmpty)
             if (rows == 0)
                 empty << table;
         }
-        // The run that was cut short says which call it lost.
+        // The run that was cut short names the call it lost: the first
+        // table left empty, or the one before it when that copy committed
+        // but its answer never came back.
         if (!empty.isEmpty()) {
             ASSERT_FALSE(failures.isEmpty());
-            EXPECT_TRUE(failures.join(u' ').contains(empty.first()))
-                << failures.join(u'\n').toStdString();
+            const QString said = failures.join(u' ');
+            const qsizetype first = tables.indexOf(empty.first());
+            EXPECT_TRUE(said.contains(tables[first]) ||
+                        (first > 0 && said.contains(tables[first - 1])))
+                << said.toStdString();
         }
         int after = 0;
         for (const QString &table : tables)

@@ -6,7 +6,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
 
+#include "server/Catalog.h"
+#include "server/CopyLock.h"
+
+#include <QSqlError>
 #include <gtest/gtest.h>
+#include <thread>
 
 using rtl::Variant;
 using znmtest::Content;
@@ -140,4 +145,37 @@ TEST(RemotePgSessions, AHundredThousandRowsArriveWhole)
     rows.Last();
     EXPECT_EQ(rows.FieldByName(QStringLiteral("TXT_ERRO"))->AsString(),
               QStringLiteral("Error número 100000"));
+}
+
+TEST(RemotePgSessions, TheOutcomeWaitsForACopyStillRunning)
+{
+    TestDatabase db(data::Engine::PG, Content::Demo);
+    // A copy in progress elsewhere: its lock taken, its rows written, not
+    // yet committed.
+    data::SqlConnection copier(db.Params());
+    QSqlDatabase copy = copier.Database();
+    ASSERT_TRUE(copy.transaction());
+    server::LockCopy(copy, data::Engine::PG, QStringLiteral("NM_PREPA"), 1, 2026, 5,
+                     QStringLiteral("prueba"));
+    QStringList columns;
+    for (const server::ColumnDef &c : server::FindTable(QStringLiteral("NM_PREPA"))->Columns)
+        columns << (c.Name == QLatin1String("SEC_PRES") ? QStringLiteral("5") : c.Name);
+    QSqlQuery rows(copy);
+    ASSERT_TRUE(rows.exec(QStringLiteral("INSERT INTO NM_PREPA SELECT %1 FROM NM_PREPA WHERE "
+                                         "SEC_PRES = 1")
+                              .arg(columns.join(u", "))))
+        << rows.lastError().text().toStdString();
+
+    std::atomic<bool> answered{false};
+    remote::Outcome outcome = remote::Outcome::Unknown;
+    std::thread ask([&] {
+        outcome = server::CallOutcome(db.Params(), QStringLiteral("GenerarDatos"),
+                                      Generar(QStringLiteral("NM_PREPA"), 5));
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(copy.commit());
+    ask.join();
+    EXPECT_EQ(outcome, remote::Outcome::Done);
 }
