@@ -1,7 +1,8 @@
 #include "UGnLibre.h"
 
 TDtmGnLibre::TDtmGnLibre(QObject *owner)
-    : ui::TDataModule(owner), GnDatabase(*this), GnErrorLog(*this), GnRecords(*this)
+    : ui::TDataModule(owner), GnDatabase(static_cast<QObject &>(*this)), GnErrorLog(*this, *this),
+      GnRecords(*this, *this, *DBGnLibre)
 {
     setObjectName(QStringLiteral("DtmGnLibre"));
 }

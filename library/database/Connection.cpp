@@ -1,5 +1,5 @@
 #include "library/ComponentDeclarations.h"
-#include "library/UGnLibre.h"
+#include "library/database/GnDatabase.h"
 
 #include "host/data/SClientDataSet.h"
 #include "host/data/SDatabase.h"
@@ -16,9 +16,8 @@ const QString kDeclarations = QStringLiteral(":/datamodules/GnLibreDatabase.json
 
 } // namespace
 
-GnDatabase::GnDatabase(TDtmGnLibre &self) : m_self(self)
+GnDatabase::GnDatabase(QObject &owner)
 {
-    QObject &owner = self;
     componentdecl::CreateComponents(owner, kDeclarations);
     using componentdecl::FindComponent;
     DBGnLibre = FindComponent<host::SDatabase>(owner, QStringLiteral("DBGnLibre"));

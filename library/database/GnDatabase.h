@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <cstdint>
 
-class TDtmGnLibre;
-
 namespace data {
 class TDataSet;
 }
@@ -124,10 +122,8 @@ protected:
     // its parameters from the environment (SDatabase::ParamsFromEnvironment;
     // a port that is no number raises rtl::EConvertError) and its
     // after-connect event.
-    explicit GnDatabase(TDtmGnLibre &self);
+    explicit GnDatabase(QObject &owner);
     ~GnDatabase();
     GnDatabase(const GnDatabase &) = delete;
     GnDatabase &operator=(const GnDatabase &) = delete;
-
-    TDtmGnLibre &m_self;
 };

@@ -1,4 +1,4 @@
-#include "library/UGnLibre.h"
+#include "library/database/GnDatabase.h"
 
 #include "host/data/SClientDataSet.h"
 #include "host/data/SDCOMConnection.h"

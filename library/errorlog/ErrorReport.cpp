@@ -1,5 +1,6 @@
 #include "library/ComponentDeclarations.h"
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/errorlog/GnErrorLog.h"
 
 #include "host/data/SClientDataSet.h"
 #include "platform/data/DataSet.h"
@@ -26,7 +27,7 @@ report::TDataAlias *MakeAlias(QObject &owner, const QString &name, const QString
 
 void GnErrorLog::CreateReportComponents()
 {
-    QObject &owner = m_self;
+    QObject &owner = m_owner;
     componentdecl::CreateComponents(owner, kDeclarations);
     QryGnDloge =
         componentdecl::FindComponent<host::SClientDataSet>(owner, QStringLiteral("QryGnDloge"));
@@ -60,7 +61,7 @@ void GnErrorLog::GenerarRptError(int32_t pInSessionID, host::SClientDataSet *pQr
     // PST_COD_PROG is never given a value: the server then returns the
     // lines of every program of the run.
     QryGnDloge->Close();
-    QryGnDloge->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(gSmCodigoEmpresa);
+    QryGnDloge->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(m_run.gSmCodigoEmpresa);
     QryGnDloge->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(pInSessionID);
     QryGnDloge->Open();
 
@@ -71,9 +72,9 @@ void GnErrorLog::GenerarRptError(int32_t pInSessionID, host::SClientDataSet *pQr
 void GnErrorLog::RptErroresGetValue(const QString &VarName, rtl::Variant &Value)
 {
     if (VarName == QLatin1String("gStCodUsua"))
-        Value = gStCodUsua;
+        Value = m_run.gStCodUsua;
     else if (VarName == QLatin1String("gStNomProg"))
-        Value = gStCodProg;
+        Value = m_run.gStCodProg;
     else if (VarName == QLatin1String("gStTituloReporte"))
         Value =
             gStTituloRpt == QLatin1String(" ") ? QStringLiteral("Reporte Errores") : gStTituloRpt;

@@ -7,7 +7,8 @@
 #include <QString>
 #include <cstdint>
 
-class TDtmGnLibre;
+class QObject;
+struct GnRunIdentity;
 
 namespace data {
 class TDataSet;
@@ -127,17 +128,11 @@ private:
     bool gBoCacheLogErrores = false;
 
 public:
-    // --- the log's state ---------------------------------------------------------
-    int16_t gSmCodigoEmpresa = 0;
+    // --- the log's state (the run's identity is GnRunIdentity) -----------------
     rtl::TextFile gTxArcErro; // opened and closed by the process, never here
     bool gBoIndErro = false;
-    QString gStCodUsua;
-    QString gStCodProg;
     QString gStRptDefinicion;
     QString gStTituloRpt;
-    rtl::TDate gDtFecProc = 0;
-    int32_t gInRmtLogP = 0;
-    int32_t gInRmtThrd = 0;
 
     // --- components (children of the data module) ------------------------------
     data::TDataSet *CdsRptErrores = nullptr;  // client error list: TXT_ERRO, 1024
@@ -158,15 +153,17 @@ public:
     host::SClientDataSet *QryGnDloge = nullptr;
 
 protected:
-    // Creates the components from their declaration file.
-    explicit GnErrorLog(TDtmGnLibre &self);
+    // Creates the components, children of `owner` (the data module), from
+    // their declaration file; `run` is the data module's run identity.
+    GnErrorLog(QObject &owner, GnRunIdentity &run);
     // Applies the rows still pending in the batch cache; a failure there is
     // swallowed, since nothing is left to report it to.
     ~GnErrorLog();
     GnErrorLog(const GnErrorLog &) = delete;
     GnErrorLog &operator=(const GnErrorLog &) = delete;
 
-    TDtmGnLibre &m_self;
+    QObject &m_owner;
+    GnRunIdentity &m_run;
 
 private:
     // Drivers' prefixes removed, each in every occurrence, ignoring case.
@@ -184,7 +181,7 @@ private:
     void AppendClientEntry(const QString &text);
 
     // The error report's components are made while the module is built, by
-    // this member: it is declared after m_self and the component pointers,
+    // this member: it is declared after m_owner and the component pointers,
     // so both are set when it runs (ErrorReport.cpp).
     void CreateReportComponents();
     struct ReportComponents

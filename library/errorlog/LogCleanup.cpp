@@ -1,4 +1,5 @@
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/errorlog/GnErrorLog.h"
 #include "library/errorlog/LogStatements.h"
 
 #include "host/data/SDCOMConnection.h"

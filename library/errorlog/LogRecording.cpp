@@ -1,4 +1,6 @@
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/errorlog/GnErrorLog.h"
+#include "library/numbers/GnNumbers.h"
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
@@ -112,15 +114,15 @@ void GnErrorLog::WriteEntry(const QString &entry, bool cut)
 
 void GnErrorLog::WriteDirect(const QString &entry, bool cut)
 {
-    const QString user = rtl::UpperCase(rtl::Trim(gStCodUsua));
-    const QString program = rtl::UpperCase(rtl::Trim(gStCodProg));
+    const QString user = rtl::UpperCase(rtl::Trim(m_run.gStCodUsua));
+    const QString program = rtl::UpperCase(rtl::Trim(m_run.gStCodProg));
     // The run's identity, as the count and the append compare it.
     auto setIdentity = [&](host::SQuery *q) {
-        q->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(gSmCodigoEmpresa);
-        q->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(gInRmtLogP);
+        q->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(m_run.gSmCodigoEmpresa);
+        q->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(m_run.gInRmtLogP);
         q->ParamByName(QStringLiteral("PST_COD_USUA"))->SetAsString(user);
         q->ParamByName(QStringLiteral("PST_COD_PROG"))->SetAsString(program);
-        q->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(gInRmtThrd);
+        q->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(m_run.gInRmtThrd);
     };
 
     QryGnDlogeCount->Close();
@@ -135,17 +137,17 @@ void GnErrorLog::WriteDirect(const QString &entry, bool cut)
     }
     host::SQuery *ins = QryGnDlogeIns;
     ins->Close();
-    ins->ParamByName(QStringLiteral("PST_ACT_USUA"))->SetAsString(gStCodUsua);
+    ins->ParamByName(QStringLiteral("PST_ACT_USUA"))->SetAsString(m_run.gStCodUsua);
     ins->ParamByName(QStringLiteral("PDT_ACT_HORA"))->SetAsDateTime(rtl::Now());
     ins->ParamByName(QStringLiteral("PST_ACT_ESTA"))->SetAsString(QStringLiteral("A"));
-    ins->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(gSmCodigoEmpresa);
-    ins->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(gInRmtLogP);
-    ins->ParamByName(QStringLiteral("PST_COD_USUA"))->SetAsString(gStCodUsua);
-    ins->ParamByName(QStringLiteral("PST_COD_PROG"))->SetAsString(gStCodProg);
-    ins->ParamByName(QStringLiteral("PDT_FEC_PROC"))->SetAsDateTime(gDtFecProc);
+    ins->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(m_run.gSmCodigoEmpresa);
+    ins->ParamByName(QStringLiteral("PIN_RMT_LOGP"))->SetAsInteger(m_run.gInRmtLogP);
+    ins->ParamByName(QStringLiteral("PST_COD_USUA"))->SetAsString(m_run.gStCodUsua);
+    ins->ParamByName(QStringLiteral("PST_COD_PROG"))->SetAsString(m_run.gStCodProg);
+    ins->ParamByName(QStringLiteral("PDT_FEC_PROC"))->SetAsDateTime(m_run.gDtFecProc);
     if (IsOracle(ins))
         ins->ParamByName(QStringLiteral("PIN_RMT_ERRO"))->SetAsInteger(0);
-    ins->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(gInRmtThrd);
+    ins->ParamByName(QStringLiteral("PIN_RMT_THRD"))->SetAsInteger(m_run.gInRmtThrd);
     ins->ParamByName(QStringLiteral("PST_TXT_ERRO"))
         ->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
     ins->ExecSQL();
@@ -157,17 +159,17 @@ void GnErrorLog::WriteCached(const QString &entry, bool cut)
     if (!cache->Active())
         cache->Open();
     cache->Append();
-    cache->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(gStCodUsua);
+    cache->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(m_run.gStCodUsua);
     cache->FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(rtl::Now());
     cache->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
-    cache->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(gSmCodigoEmpresa);
-    cache->FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(gInRmtLogP);
-    cache->FieldByName(QStringLiteral("COD_USUA"))->SetAsString(gStCodUsua);
-    cache->FieldByName(QStringLiteral("COD_PROG"))->SetAsString(gStCodProg);
-    cache->FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(gDtFecProc);
+    cache->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(m_run.gSmCodigoEmpresa);
+    cache->FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(m_run.gInRmtLogP);
+    cache->FieldByName(QStringLiteral("COD_USUA"))->SetAsString(m_run.gStCodUsua);
+    cache->FieldByName(QStringLiteral("COD_PROG"))->SetAsString(m_run.gStCodProg);
+    cache->FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(m_run.gDtFecProc);
     if (IsOracle(cache))
         cache->FieldByName(QStringLiteral("RMT_ERRO"))->SetAsInteger(0);
-    cache->FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(gInRmtThrd);
+    cache->FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(m_run.gInRmtThrd);
     cache->FieldByName(QStringLiteral("TXT_ERRO"))
         ->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
     cache->Post();

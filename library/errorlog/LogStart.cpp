@@ -1,5 +1,6 @@
 #include "library/ComponentDeclarations.h"
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/errorlog/GnErrorLog.h"
 #include "library/errorlog/LogStatements.h"
 #include "platform/report/DataAlias.h"
 
@@ -36,9 +37,8 @@ struct CloseOnExit
 
 } // namespace
 
-GnErrorLog::GnErrorLog(TDtmGnLibre &self) : m_self(self)
+GnErrorLog::GnErrorLog(QObject &owner, GnRunIdentity &run) : m_owner(owner), m_run(run)
 {
-    QObject &owner = self;
     componentdecl::CreateComponents(owner, kDeclarations);
     using componentdecl::FindComponent;
     CdsRptErrores = FindComponent<data::TDataSet>(owner, QStringLiteral("CdsRptErrores"));
@@ -75,37 +75,37 @@ void GnErrorLog::StartCommon(const QString &pStNomProg, int16_t pSmCodigoEmpresa
                              const QString &pStCodUsua, rtl::TDate pDtFecProc, int32_t pInThreadID)
 {
     gBoCacheLogErrores = false;
-    if (rtl::Trim(gStCodUsua).isEmpty())
-        gStCodUsua = pStCodUsua;
-    gStCodProg = pStNomProg;
-    gSmCodigoEmpresa = pSmCodigoEmpresa;
+    if (rtl::Trim(m_run.gStCodUsua).isEmpty())
+        m_run.gStCodUsua = pStCodUsua;
+    m_run.gStCodProg = pStNomProg;
+    m_run.gSmCodigoEmpresa = pSmCodigoEmpresa;
     gBoIndErro = false;
     EmptyClientList();
 
     // Every direct query of the module, other topics' included, runs the
     // run's statements on the caller's database; client datasets keep theirs.
-    for (host::SQuery *query :
-         static_cast<QObject &>(m_self).findChildren<host::SQuery *>(Qt::FindDirectChildrenOnly))
+    for (host::SQuery *query : m_owner.findChildren<host::SQuery *>(Qt::FindDirectChildrenOnly))
         query->SetConnection(pDataBase);
 
-    if (rtl::Trim(gStCodProg).isEmpty())
-        gStCodProg = ProgramFromExecutable();
-    if (rtl::Trim(gStCodProg).isEmpty())
+    if (rtl::Trim(m_run.gStCodProg).isEmpty())
+        m_run.gStCodProg = ProgramFromExecutable();
+    if (rtl::Trim(m_run.gStCodProg).isEmpty())
         throw rtl::Exception(
             QStringLiteral("Error al iniciar Log de Errores: El código de programa "
                            "no ha sido encontrado en el maestro de programas."));
     {
         CloseOnExit closing{QryGnProgr};
         QryGnProgr->Close();
-        QryGnProgr->ParamByName(QStringLiteral("PSTCODPROG"))->SetAsString(gStCodProg);
+        QryGnProgr->ParamByName(QStringLiteral("PSTCODPROG"))->SetAsString(m_run.gStCodProg);
         QryGnProgr->Open();
         // The master's spelling; empty when the master lacks the program.
-        gStCodProg = rtl::Trim(QryGnProgr->FieldByName(QStringLiteral("COD_PROG"))->AsString());
+        m_run.gStCodProg =
+            rtl::Trim(QryGnProgr->FieldByName(QStringLiteral("COD_PROG"))->AsString());
     }
 
-    gDtFecProc = pDtFecProc;
-    gInRmtLogP = pInSessionID;
-    gInRmtThrd = pInThreadID;
+    m_run.gDtFecProc = pDtFecProc;
+    m_run.gInRmtLogP = pInSessionID;
+    m_run.gInRmtThrd = pInThreadID;
 
     QryUpdGnDloge->Close();
     QryUpdGnDloge->ClearSQL();

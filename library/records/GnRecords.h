@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-class TDtmGnLibre;
+class QObject;
+struct GnRunIdentity;
 
 namespace host {
 class SDatabase;
@@ -74,12 +75,19 @@ public:
     rtl::Variant gDataIB; // [company as int16, "GN_DLOGF", "RMT_FLAG"]
 
 protected:
-    explicit GnRecords(TDtmGnLibre &self) : m_self(self) {}
+    // `owner` is the data module, `run` its run identity, `library` its
+    // connection DBGnLibre.
+    GnRecords(QObject &owner, GnRunIdentity &run, host::SDatabase &library)
+        : m_owner(owner), m_run(run), m_library(library)
+    {
+    }
     ~GnRecords();
     GnRecords(const GnRecords &) = delete;
     GnRecords &operator=(const GnRecords &) = delete;
 
-    TDtmGnLibre &m_self;
+    QObject &m_owner;
+    GnRunIdentity &m_run;
+    host::SDatabase &m_library;
 
 private:
     void ReleaseFlagQuery();

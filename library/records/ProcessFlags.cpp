@@ -1,4 +1,5 @@
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/records/GnRecords.h"
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
@@ -87,19 +88,19 @@ void GnRecords::InicBanderas(const QString &pStArchivoBanderas, host::SDatabase 
     if (!folder.isEmpty())
         QDir().mkpath(rtl::MapWindowsPath(folder));
 
-    for (host::SQuery *query : m_self.findChildren<host::SQuery *>(Qt::FindDirectChildrenOnly))
+    for (host::SQuery *query : m_owner.findChildren<host::SQuery *>(Qt::FindDirectChildrenOnly))
         query->SetConnection(pDataBase);
 
     gQrTemporalB = new host::SQuery();
     gQrTemporalB->setObjectName(QStringLiteral("QrTemporalB"));
-    gQrTemporalB->SetConnection(m_self.DBGnLibre);
+    gQrTemporalB->SetConnection(&m_library);
 
-    if (m_self.gStCodProg.isEmpty())
-        m_self.gStCodProg = ProgramFromExecutable();
-    if (m_self.gStCodUsua.isEmpty())
-        m_self.gStCodUsua = pStCodUsua;
-    m_self.gDtFecProc = pDtFecProc;
-    gDataIB = rtl::Variant(QList<rtl::Variant>{rtl::Variant(m_self.gSmCodigoEmpresa),
+    if (m_run.gStCodProg.isEmpty())
+        m_run.gStCodProg = ProgramFromExecutable();
+    if (m_run.gStCodUsua.isEmpty())
+        m_run.gStCodUsua = pStCodUsua;
+    m_run.gDtFecProc = pDtFecProc;
+    gDataIB = rtl::Variant(QList<rtl::Variant>{rtl::Variant(m_run.gSmCodigoEmpresa),
                                                rtl::Variant(QStringLiteral("GN_DLOGF")),
                                                rtl::Variant(QStringLiteral("RMT_FLAG"))});
 
@@ -125,11 +126,11 @@ void GnRecords::GenerarBandera(const QString &pStMenBand)
     if (!gTxArcBand.IsOpen() && m_openFailure)
         throw *m_openFailure;
     // Refused before the line is written, so file and table stay alike.
-    CheckCodeWidth(m_self.gStCodProg, "programa", "COD_PROG");
-    CheckCodeWidth(m_self.gStCodUsua, "usuario", "COD_USUA");
+    CheckCodeWidth(m_run.gStCodProg, "programa", "COD_PROG");
+    CheckCodeWidth(m_run.gStCodUsua, "usuario", "COD_USUA");
     // A flag that could not get its number is not written to the file.
-    if (!m_self.DBGnLibre->InTransaction())
-        records::RefuseWhileThisProcessWrites(*m_self.DBGnLibre, QStringLiteral("GenerarBandera"));
+    if (!m_library.InTransaction())
+        records::RefuseWhileThisProcessWrites(m_library, QStringLiteral("GenerarBandera"));
     gTxArcBand.WriteLn(pStMenBand);
 
     host::SQuery &query = *gQrTemporalB;
@@ -137,17 +138,17 @@ void GnRecords::GenerarBandera(const QString &pStMenBand)
     query.ClearSQL();
     query.AddSQL(QString::fromLatin1(InsertFlagSql));
     const auto param = [&](const char *name) { return query.ParamByName(QLatin1String(name)); };
-    param("PSTACT_USUA")->SetAsString(m_self.gStCodUsua);
+    param("PSTACT_USUA")->SetAsString(m_run.gStCodUsua);
     param("PDTACT_HORA")->SetAsDateTime(rtl::Now());
     param("PSTACT_ESTA")->SetAsString(QStringLiteral("A"));
-    param("PSMCOD_EMPR")->SetAsSmallInt(m_self.gSmCodigoEmpresa);
-    param("PINRMT_LOGP")->SetAsInteger(m_self.gInRmtLogP);
-    param("PSTCOD_USUA")->SetAsString(m_self.gStCodUsua);
-    param("PSTCOD_PROG")->SetAsString(m_self.gStCodProg);
-    param("PDTFEC_PROC")->SetAsDateTime(m_self.gDtFecProc);
+    param("PSMCOD_EMPR")->SetAsSmallInt(m_run.gSmCodigoEmpresa);
+    param("PINRMT_LOGP")->SetAsInteger(m_run.gInRmtLogP);
+    param("PSTCOD_USUA")->SetAsString(m_run.gStCodUsua);
+    param("PSTCOD_PROG")->SetAsString(m_run.gStCodProg);
+    param("PDTFEC_PROC")->SetAsDateTime(m_run.gDtFecProc);
     // The number is taken only now that the line is in the file, and in
     // one transaction with the row: an insert that fails gives it back.
-    records::JoinedTransaction transaction(*m_self.DBGnLibre, QStringLiteral("GenerarBandera"));
+    records::JoinedTransaction transaction(m_library, QStringLiteral("GenerarBandera"));
     param("PINRMT_FLAG")->SetAsInteger(GenerarRMT(gDataIB));
     param("PSTTXT_FLAG")->SetAsString(pStMenBand);
     query.ExecSQL();

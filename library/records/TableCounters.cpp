@@ -1,4 +1,5 @@
-#include "library/UGnLibre.h"
+#include "library/RunIdentity.h"
+#include "library/records/GnRecords.h"
 
 #include "host/data/SDatabase.h"
 #include "host/data/SQuery.h"
@@ -83,7 +84,7 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
     CheckIdentifier(table, "tabla");
     CheckIdentifier(column, "columna");
 
-    host::SDatabase &db = *m_self.DBGnLibre;
+    host::SDatabase &db = m_library;
     records::JoinedTransaction transaction(db, QStringLiteral("GenerarRMT"));
     const data::Engine engine = db.Engine();
     host::SQuery query; // gone before the transaction ends
