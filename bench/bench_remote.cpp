@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -97,7 +98,7 @@ struct Setup
         Admin.Database = name;
         Connection = std::make_unique<data::SqlConnection>(Admin);
         server::CreateSchema(*Connection);
-        server::LoadDemo(*Connection, server::FullDemo());
+        server::demo::LoadDemo(*Connection, server::demo::FullDemo());
         Exec(*Connection,
              QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, "
                             "RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) SELECT "
