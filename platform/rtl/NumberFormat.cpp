@@ -215,15 +215,11 @@ void render(TextBuffer &out, const QString &pattern, Section s, const Layout &l,
     while (decimals > l.decMin && v.digitAt(-decimals) == '0')
         --decimals;
 
-    bool started = false;
-    auto start = [&] {
-        if (!started && minus)
-            out += u'-';
-        started = true;
-    };
+    // The minus goes before the whole section, literal text included.
+    if (minus)
+        out += u'-';
     // Whole digit at position r counted from the right (r = 0: units).
     auto wholeDigit = [&](int r) {
-        start();
         out += QChar(r < wholeCount ? v.digitAt(r) : '0');
         if (l.grouping && r > 0 && r % 3 == 0)
             out += fs.ThousandSeparator;
@@ -249,7 +245,6 @@ void render(TextBuffer &out, const QString &pattern, Section s, const Layout &l,
         } else if (i == l.expPos) {
             if (!pointSeen)
                 leftoverWhole();
-            start();
             out += c;
             appendExponent(out, v.printedExp, l.expAlwaysSign, l.expMin);
             i = l.expEnd - 1;
@@ -258,10 +253,8 @@ void render(TextBuffer &out, const QString &pattern, Section s, const Layout &l,
         } else if (c == u'0' || c == u'#') {
             if (pointSeen) {
                 ++decSeen;
-                if (decSeen <= decimals) {
-                    start();
+                if (decSeen <= decimals)
                     out += QChar(v.digitAt(-decSeen));
-                }
             } else {
                 const int k = intSeen++;
                 const int r = l.intPlaceholders - 1 - k;
@@ -275,10 +268,8 @@ void render(TextBuffer &out, const QString &pattern, Section s, const Layout &l,
             if (!pointSeen) {
                 pointSeen = true;
                 leftoverWhole();
-                if (decimals > 0) {
-                    start();
+                if (decimals > 0)
                     out += fs.DecimalSeparator;
-                }
             }
         } else if (c != u',') {
             out += c;

@@ -10,8 +10,10 @@ namespace rtl {
 // the decimal point, ',' before it groups thousands, E+ E- e+ e- exponent,
 // quoted text, up to three sections (positive; negative, printed without
 // the minus; zero). The value is first brought to 18 significant digits,
-// then rounded to the pattern's decimals with halves away from zero. An
-// empty pattern gives the general form.
+// then rounded to the decimals of the section its sign selects, halves away
+// from zero; a result of zero is printed as zero is. A negative value
+// printed by the first section gets its minus before that section's whole
+// text. An empty pattern gives the general form.
 QString FormatFloat(const QString &pattern, long double value,
                     const FormatSettings &fs = FormatSettings::Current());
 

@@ -248,6 +248,32 @@ TEST(FormatFloat, Sections)
         {"0.0' ; 'x;\"neg;\"0", 2.0L, "2.0 ; x"},
         {"0.0' ; 'x;\"neg;\"0", -2.0L, "neg;2"},
         {"0;-0;z;ignored", 0.0L, "z"},
+        // The section is chosen after rounding to the decimals of the one
+        // the sign selects.
+        {"#,##0;(#,##0);\"cero\"", -0.004L, "cero"},
+        {"#,##0;(#,##0);\"cero\"", 0.000001L, "cero"},
+        {"#,##0;(#,##0);\"cero\"", -0.5L, "(1)"},
+        {"0;0.00;\"cero\"", -0.004L, "cero"},
+        {"0;0.00", -0.004L, "0"},
+        {"0;0.00", -0.006L, "0.01"},
+        {"0.00", -0.004L, "0.00"},
+    });
+}
+
+TEST(FormatFloat, MinusPrecedesTheWholeFirstSection)
+{
+    expectPatterns({
+        {"$#,##0.00", -1234.5L, "-$1,234.50"},
+        {"\"$\"#,##0.00", -1.0L, "-$1.00"},
+        {"x0y", -0.5L, "-x1y"},
+        {"'Bs '0.00' neto'", -2.5L, "-Bs 2.50 neto"},
+        {"\"abc\"", -1.0L, "-abc"},
+        {"abc", -0.6L, "-abc"}, // rounds to -1
+        {"abc", -0.4L, "abc"},  // rounds to zero: no minus
+        {"\"0;x", -5.0L, "-0;x"},
+        {"'<'0.0E+00", -1500.0L, "-<1.5E+03"},
+        {"#", -3.0L, "-3"},
+        {"0;;\"zero\"", -0.4L, "zero"},
     });
 }
 
@@ -274,9 +300,8 @@ TEST(FormatFloat, TextGeneralFormAndOddPatterns)
         {";;;;", -5.0L, "-5"},
         {";;", 0.0L, "0"},
         {"0 kg", 5.0L, "5 kg"},
-        {"$#,##0.00", -1234.5L, "$-1,234.50"},
         {"'00", 5.0L, "00"}, // an unclosed quote runs to the end
-        {"\"0;x", -5.0L, "0;x"},
+        {"\"0;x", 5.0L, "0;x"},
         {"abc", 5.0L, "abc"},
         {"0.00", std::numeric_limits<long double>::quiet_NaN(), "NAN"},
         {"0.00", std::numeric_limits<long double>::infinity(), "INF"},
