@@ -37,6 +37,33 @@ int16_t wrapDayCount(long double days)
     return WrapSmallInt(static_cast<int64_t>(rest));
 }
 
+enum class RealCount
+{
+    Between, // DiasEntre: |difference| / day + 1
+    Consol,  // DiasEntreConsol: (difference + day) / day
+};
+
+// Both instants taken to the nearest millisecond, as decoding takes them
+// (rtl::TryInstantMs), and the count formed from their difference in whole
+// milliseconds, each division cut toward zero: two instants with the same
+// time of day are a whole number of days apart.
+int16_t realDays(TDateTime start, TDateTime end, RealCount kind)
+{
+    constexpr int64_t day = rtl::MSecsPerDay;
+    int64_t a, b;
+    if (rtl::TryInstantMs(start, a) && rtl::TryInstantMs(end, b)) {
+        const int64_t diff = b - a; // |diff| < 2^62: no overflow below
+        const int64_t days =
+            kind == RealCount::Between ? (diff < 0 ? -diff : diff) / day + 1 : (diff + day) / day;
+        return WrapSmallInt(days);
+    }
+    // Far outside the calendar, or not a number: the difference of the
+    // values in extended precision, in days.
+    const long double diff = static_cast<long double>(end) - start;
+    return kind == RealCount::Between ? wrapDayCount(std::trunc(std::fabs(diff)) + 1)
+                                      : wrapDayCount(diff + 1);
+}
+
 // How the two operations adjust the start of a commercial period.
 enum class StartRule
 {
@@ -84,10 +111,8 @@ int16_t GnCalendar::DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin,
                               const QString &pStTipoDeCalentario)
 {
     switch (calendarOf(pStTipoDeCalentario)) {
-    case Calendar::Real: {
-        const long double span = static_cast<long double>(pDTFechaFin) - pDTFechaIni;
-        return wrapDayCount(std::trunc(std::fabs(span)) + 1);
-    }
+    case Calendar::Real:
+        return realDays(pDTFechaIni, pDTFechaFin, RealCount::Between);
     case Calendar::Commercial:
         return commercialDays(pDTFechaIni, pDTFechaFin, StartRule::LikeTheEnd);
     case Calendar::None:
@@ -101,7 +126,7 @@ int16_t GnCalendar::DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFin
 {
     switch (calendarOf(pStTipoDeCalentario)) {
     case Calendar::Real:
-        return wrapDayCount(static_cast<long double>(pDTFechaFin) - pDTFechaIni + 1);
+        return realDays(pDTFechaIni, pDTFechaFin, RealCount::Consol);
     case Calendar::Commercial:
         return commercialDays(pDTFechaIni, pDTFechaFin, StartRule::ThirtyFirst);
     case Calendar::None:

@@ -99,10 +99,12 @@ public:
     // the capital A is the real calendar, the capital C the commercial 30/360
     // calendar, anything else (an empty text included) counts 0.
     //
-    // Real calendar: DiasEntre counts the whole days between the two instants
+    // Real calendar, both instants taken to the nearest millisecond as
+    // decoding takes them: DiasEntre counts the whole days between them
     // without sign, plus 1 (a reversed period counts like the ordered one);
-    // DiasEntreConsol is end - start + 1 cut toward zero (a reversed period
-    // gives 0 or less). A period with an end that is not a number counts 0.
+    // DiasEntreConsol is end - start + 1 day, cut toward zero to whole days
+    // (a reversed period gives 0 or less). A period with an end that is not
+    // a number counts 0.
     //
     // Commercial calendar, both operations: 360 x years + 30 x months + days
     // between the adjusted dates, plus 1. The end is adjusted by

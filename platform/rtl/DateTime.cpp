@@ -177,8 +177,26 @@ TDateTime Date()
     return EncodeDate(d.year(), d.month(), d.day());
 }
 
+bool TryInstantMs(TDateTime value, int64_t &ms)
+{
+    const long double scaled = (long double)value * MSecsPerDay;
+    if (!(std::fabs(scaled) < 0x1p61L))
+        return false;                             // NaN fails the comparison too
+    const int64_t rounded = std::llrintl(scaled); // ties to even, as decoding
+    // Below zero the day is cut toward zero and the time of day runs forward
+    // from its midnight: -1.25 is day -1 plus 0.25.
+    const int64_t timeOfDay = rounded % MSecsPerDay;
+    ms = rounded < 0 ? rounded - 2 * timeOfDay : rounded;
+    return true;
+}
+
 int64_t DaysBetween(TDateTime a, TDateTime b)
 {
+    int64_t msA, msB;
+    if (TryInstantMs(a, msA) && TryInstantMs(b, msB)) {
+        const int64_t diff = msA - msB; // |diff| < 2^62
+        return (diff < 0 ? -diff : diff) / MSecsPerDay;
+    }
     long double diff = (long double)a - (long double)b;
     if (std::isnan(diff))
         return 0;

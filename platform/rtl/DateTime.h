@@ -47,7 +47,19 @@ int DayOfWeek(TDateTime value);
 TDateTime Now();
 TDateTime Date();
 
-// The absolute difference in whole days, the fraction of a day dropped.
+// The instant a value stands for, in whole milliseconds from 30 December
+// 1899 00:00 on one time line: the value rounded to the nearest millisecond
+// as decoding rounds it, a negative value's fraction counted forward from
+// midnight of its day (-1.25, 29 December 1899 06:00, is -64,800,000). Not
+// clamped to the calendar's years. False, and `ms` untouched, for a value
+// that is not a number or lies 2^61 ms (about 2.7 * 10^10 days) or more from
+// day 0, where whole milliseconds no longer fit a 64-bit difference.
+bool TryInstantMs(TDateTime value, int64_t &ms);
+
+// The absolute difference in whole days of the two instants (each taken
+// to the millisecond, TryInstantMs), the fraction of a day dropped; so two
+// instants with the same time of day are a whole number of days apart.
+// Beyond TryInstantMs's range, the difference of the values themselves.
 int64_t DaysBetween(TDateTime a, TDateTime b);
 
 // Day number (days since 1899-12-30) of a civil date, no range checks.

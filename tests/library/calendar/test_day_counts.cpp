@@ -65,6 +65,68 @@ TEST(DayCounts, RealCountsDropTheFractionOfADay)
     EXPECT_EQ(GnCalendar::DiasEntreConsol(fin, ini, QStringLiteral("A")), 0);
 }
 
+TEST(DayCounts, RealCountsTakeBothInstantsToTheMillisecond)
+{
+    // The stored values differ by just under 30 days; to the millisecond
+    // they are exactly 30 days apart.
+    const TDateTime ini = At(1989, 9, 1, 10, 0), fin = At(1989, 10, 1, 10, 0);
+    ASSERT_LT(static_cast<long double>(fin) - ini, 30.0L);
+    EXPECT_EQ(GnCalendar::DiasEntre(ini, fin, QStringLiteral("A")), 31);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(ini, fin, QStringLiteral("A")), 31);
+    EXPECT_EQ(GnCalendar::DiasEntre(fin, ini, QStringLiteral("A")), 31);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(fin, ini, QStringLiteral("A")), -29);
+    EXPECT_EQ(rtl::DaysBetween(fin, ini), 30);
+
+    // Less than half a millisecond before midnight is midnight, as decoding
+    // has it; a whole millisecond short is not.
+    const TDateTime day = Ymd(2023, 3, 1);
+    const double ms = 1.0 / 86400000.0;
+    EXPECT_EQ(GnCalendar::DiasEntre(day, day + 1 - 0.4 * ms, QStringLiteral("A")), 2);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(day, day + 1 - 0.4 * ms, QStringLiteral("A")), 2);
+    EXPECT_EQ(GnCalendar::DiasEntre(day, day + 1 - ms, QStringLiteral("A")), 1);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(day, day + 1 - ms, QStringLiteral("A")), 1);
+
+    // Across 30 December 1899: 29 December 18:00 (value -1.75) to 31 December
+    // 06:00 (1.25) is a day and a half, not the 3.0 between the values.
+    const TDateTime before = rtl::ComposeDateTime(Ymd(1899, 12, 29), rtl::EncodeTime(18, 0, 0, 0));
+    const TDateTime after = At(1899, 12, 31, 6, 0);
+    ASSERT_EQ(before, -1.75);
+    EXPECT_EQ(GnCalendar::DiasEntre(before, after, QStringLiteral("A")), 2);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(before, after, QStringLiteral("A")), 2);
+    EXPECT_EQ(GnCalendar::DiasEntreConsol(after, before, QStringLiteral("A")), 0);
+    EXPECT_EQ(rtl::DaysBetween(after, before), 1);
+}
+
+TEST(DayCounts, SameTimeOfDayCountsWholeDaysAcrossTheSixteenBitWrap)
+{
+    // Random periods of up to 70,000 days, many across the counts 32768 and
+    // 65536 where the 16-bit result wraps, each with one time of day at both
+    // ends: the count is the whole number of days between the dates.
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state](uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 17) % bound;
+    };
+    const int64_t first = static_cast<int64_t>(Ymd(1800, 1, 1));
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t startDay = first + static_cast<int64_t>(next(200000));
+        const int64_t days = static_cast<int64_t>(next(70000));
+        const int ms = static_cast<int>(next(86400000));
+        const TDateTime time =
+            rtl::EncodeTime(ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+        const TDateTime ini = rtl::ComposeDateTime(static_cast<double>(startDay), time);
+        const TDateTime fin = rtl::ComposeDateTime(static_cast<double>(startDay + days), time);
+        SCOPED_TRACE(Iso(ini) + " .. " + Iso(fin));
+        const auto wrapped = [](int64_t n) {
+            return static_cast<int16_t>(static_cast<uint16_t>(n));
+        };
+        ASSERT_EQ(GnCalendar::DiasEntre(ini, fin, QStringLiteral("A")), wrapped(days + 1));
+        ASSERT_EQ(GnCalendar::DiasEntre(fin, ini, QStringLiteral("A")), wrapped(days + 1));
+        ASSERT_EQ(GnCalendar::DiasEntreConsol(ini, fin, QStringLiteral("A")), wrapped(days + 1));
+        ASSERT_EQ(GnCalendar::DiasEntreConsol(fin, ini, QStringLiteral("A")), wrapped(1 - days));
+    }
+}
+
 TEST(DayCounts, OnlyTheFirstCharacterChoosesTheCalendar)
 {
     const TDateTime ini = Ymd(2023, 1, 1), fin = Ymd(2023, 1, 31);
