@@ -239,13 +239,18 @@ bool readTime(QStringView t, rtl::TDateTime &out)
 }
 
 // A decimal text ([-]digits[.digits]) as value x 10000, exactly, the fifth
-// decimal and beyond rounded half to even.
+// decimal and beyond rounded half to even; false unless the result lies
+// within a fixed-point field's limits (a signed 64-bit count of 1/10000),
+// which is checked after scaling and rounding.
 bool readScaled(QStringView t, int64_t &out)
 {
     qsizetype i = 0;
     const bool negative = !t.isEmpty() && t[0] == u'-';
     if (negative || (!t.isEmpty() && t[0] == u'+'))
         ++i;
+    // Past this the value is out of range whatever follows; below it the
+    // scaling cannot overflow 128 bits.
+    constexpr __int128 kTooLarge = __int128(1) << 100;
     __int128 v = 0;
     int decimals = 0, digits = 0;
     bool point = false, restNonZero = false;
@@ -270,7 +275,7 @@ bool readScaled(QStringView t, int64_t &out)
         v = v * 10 + d;
         if (point)
             ++decimals;
-        if (v > (__int128(1) << 62))
+        if (v > kTooLarge)
             return false;
     }
     if (digits == 0)
@@ -279,7 +284,11 @@ bool readScaled(QStringView t, int64_t &out)
         v *= 10;
     if (firstDropped > 5 || (firstDropped == 5 && (restNonZero || (v & 1))))
         ++v;
-    out = int64_t(negative ? -v : v);
+    if (negative)
+        v = -v;
+    if (v < kBcdMinScaled || v > kBcdMaxScaled)
+        return false;
+    out = int64_t(v);
     return true;
 }
 

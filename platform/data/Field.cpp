@@ -128,8 +128,10 @@ Variant TField::Convert(const Variant &value) const
     case ftBCD: {
         if (value.Type() == rtl::VarType::Currency)
             return value;
+        // Both limits are exact in extended precision; NaN fails too.
         const long double scaled = std::nearbyint(value.ToExtended() * 10000.0L);
-        if (!(std::fabs(scaled) < 9.2e18L))
+        if (!(scaled >= static_cast<long double>(kBcdMinScaled) &&
+              scaled <= static_cast<long double>(kBcdMaxScaled)))
             throw rtl::EDatabaseError(QStringLiteral("'%1' no es un valor válido para el campo "
                                                      "'%2'")
                                           .arg(value.ToString(), m_fieldName));

@@ -4,6 +4,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <cstdint>
 
 namespace data {
 
@@ -43,6 +44,13 @@ enum TFieldType
 QString FieldTypeName(TFieldType type);
 // Text kinds: string, fixed char, wide string, memo, wide memo.
 bool IsTextType(TFieldType type);
+
+// A fixed-point (ftBCD) value is held as a signed 64-bit count of 1/10000:
+// -922337203685477.5808 to 922337203685477.5807. Every way in (a value set
+// on the field, a data packet read) checks these limits after scaling and
+// rounding.
+constexpr int64_t kBcdMinScaled = INT64_MIN;
+constexpr int64_t kBcdMaxScaled = INT64_MAX;
 
 // Whether the dataset itself generates a field's value when a row is added.
 enum TAutoGenerateValue

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 using namespace data;
 using rtl::Variant;
 
@@ -124,6 +127,67 @@ TEST(DataPacket, RoundTripKeepsTypesAndValues)
     EXPECT_FALSE(dst.Field(1)->IsNull());
     for (int i = 2; i < dst.FieldCount(); ++i)
         EXPECT_TRUE(dst.Field(i)->IsNull()) << i;
+}
+
+TEST(DataPacket, FixedPointValuesReloadWhatWasSavedWithinTheFieldsLimits)
+{
+    // What the field holds, at and near its limits, saves and loads back.
+    TDataSet src;
+    TField *amount = src.AddField(QStringLiteral("AMT"), ftBCD);
+    src.CreateDataSet();
+    const int64_t held[] = {INT64_MAX, INT64_MIN, 5000000000000000000, -4611686018427387905, 1, 0};
+    for (int64_t v : held)
+        src.AppendRecord({Variant::FromCurrency(v)});
+    src.Append();
+    EXPECT_THROW(amount->SetAsFloat(922337203685478.0), rtl::EDatabaseError);
+    amount->SetAsFloat(922337203685477.0); // within the limits once scaled
+    src.Post();
+    EXPECT_EQ(amount->Value().RawCurrency(), 9223372036854770000);
+
+    TDataSet dst;
+    LoadFromXml(dst, SaveToXml(src));
+    ASSERT_EQ(dst.RecordCount(), src.RecordCount());
+    for (src.First(), dst.First(); !src.Eof(); src.Next(), dst.Next())
+        EXPECT_EQ(dst.Field(0)->Value().RawCurrency(), src.Field(0)->Value().RawCurrency());
+
+    // Packet texts: scaled and rounded (half to even) first, then checked.
+    const QString head = QStringLiteral(R"(<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+                                        R"(<FIELD attrname="AMT" fieldtype="fixed" DECIMALS="4"/>)"
+                                        R"(</FIELDS><PARAMS/></METADATA><ROWDATA><ROW AMT=")");
+    const QString tail = QStringLiteral(R"("/></ROWDATA></DATAPACKET>)");
+    const struct
+    {
+        const char *text;
+        std::optional<int64_t> scaled; // none: refused
+    } rows[] = {
+        {"922337203685478", std::nullopt}, // 10^4 times it passes 2^63
+        {"922337203685477.5807", INT64_MAX},
+        {"922337203685477.58074", INT64_MAX},
+        {"922337203685477.58075", std::nullopt}, // the tie rounds to the even ...5808
+        {"922337203685477.5808", std::nullopt},
+        {"-922337203685477.5808", INT64_MIN},
+        {"-922337203685477.58085", INT64_MIN},
+        {"-922337203685477.5809", std::nullopt},
+        {"500000000000000", 5000000000000000000},
+        {"461168601842738.7905", 4611686018427387905},
+        {"0.00005", 0},
+        {"0.00015", 2},
+        {"-0.00015", -2},
+        {"00000000000000000000000000000000012.5", 125000},
+        {"1000000000000000000000000000000000000000", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        TDataSet ds;
+        const QString xml = head + QLatin1String(row.text) + tail;
+        if (!row.scaled) {
+            EXPECT_THROW(LoadFromXml(ds, xml), rtl::EDatabaseError);
+            continue;
+        }
+        LoadFromXml(ds, xml);
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.Field(0)->Value().RawCurrency(), *row.scaled);
+    }
 }
 
 TEST(DataPacket, SavingRefusesCharactersXmlCannotHold)
