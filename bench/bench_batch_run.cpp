@@ -4,11 +4,13 @@
 // statements that copy the same rows, run directly on a connection of the
 // same database in the same program. On SQLite and on PostgreSQL.
 //
-// BM_BatchRun_SQLite pairs with BM_BatchRun_SQLite_Baseline for
-// bench/ratios.py (CPU time of this process, which is all the work on
-// SQLite). Since PostgreSQL does its work in its own server process, the
-// wall-clock times of both engines and their ratios, which are what a user
-// waits for, are printed on standard error at the end.
+// BM_BatchRun_<engine> pairs with BM_BatchRun_<engine>_Baseline for
+// bench/ratios.py. The two sides run in alternating rounds, A B B A A B B A
+// (bench/Alternating.h). SQLite is timed by this process's CPU time, which
+// is all its work; PostgreSQL does its work in its own server process and
+// is timed by the wall clock. The wall-clock times of both engines and
+// their ratios, which are what a user waits for, are printed on standard
+// error at the end.
 //
 // PostgreSQL: the server named by ZNM_PG_HOST, ZNM_PG_PORT and ZNM_PG_USER,
 // or else a throwaway cluster started for the run by
@@ -21,6 +23,8 @@
 #include "server/Catalog.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
+
+#include "Alternating.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -328,10 +332,15 @@ QString RunOnce(QWidget &form)
     return last;
 }
 
-// Wall-clock milliseconds per iteration, by benchmark name.
-QMap<QString, double> &WallTimes()
+// Wall-clock milliseconds and runs of every round, by benchmark name.
+struct WallTotal
 {
-    static QMap<QString, double> times;
+    double Ms = 0;
+    int64_t Runs = 0;
+};
+QMap<QString, WallTotal> &WallTimes()
+{
+    static QMap<QString, WallTotal> times;
     return times;
 }
 
@@ -359,8 +368,8 @@ void Measure(benchmark::State &state, data::Engine engine, const QString &name, 
             s.Db->RemoveTarget();
             state.ResumeTiming();
         }
-        if (state.iterations() > 0)
-            WallTimes()[name] = total / double(state.iterations());
+        WallTimes()[name].Ms += total;
+        WallTimes()[name].Runs += state.iterations();
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -382,28 +391,23 @@ void Baseline(benchmark::State &state, data::Engine engine, const char *name)
     });
 }
 
-// SQLite works in this process, so its CPU time is its wall time: the pair
-// keeps the plain names that bench/ratios.py pairs. PostgreSQL works in its
-// server, so its pair is timed by the wall clock over a fixed number of
-// runs (Google Benchmark would otherwise count this process's few
-// milliseconds of CPU and run it hundreds of times); those names carry
-// Google Benchmark's suffixes and their ratio is the wall-clock table.
-BENCHMARK_CAPTURE(BatchRun, SQLite, data::Engine::SQLite, "SQLite")
-    ->Name("BM_BatchRun_SQLite")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Baseline, SQLite, data::Engine::SQLite, "SQLite_Baseline")
-    ->Name("BM_BatchRun_SQLite_Baseline")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BatchRun, PG, data::Engine::PG, "PG")
-    ->Name("BM_BatchRun_PG")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(Baseline, PG, data::Engine::PG, "PG_Baseline")
-    ->Name("BM_BatchRun_PG_Baseline")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+// Runs per round: SQLite's take a few hundred milliseconds, PostgreSQL's
+// a few seconds.
+void Register()
+{
+    for (const auto &[engine, name] :
+         {std::pair{data::Engine::SQLite, "SQLite"}, std::pair{data::Engine::PG, "PG"}}) {
+        bench::Rounds rounds;
+        rounds.pairs = 2;
+        rounds.iterations = engine == data::Engine::SQLite ? 5 : 2;
+        rounds.wallTime = engine == data::Engine::PG;
+        const std::string e = name;
+        bench::RegisterAlternating(
+            "BM_BatchRun_" + e, rounds,
+            [engine, e](benchmark::State &s) { BatchRun(s, engine, e.c_str()); },
+            [engine, e](benchmark::State &s) { Baseline(s, engine, (e + "_Baseline").c_str()); });
+    }
+}
 
 void PrintWallClockRatios()
 {
@@ -414,8 +418,9 @@ void PrintWallClockRatios()
         const QString e = QLatin1String(engine);
         if (!WallTimes().contains(e) || !WallTimes().contains(e + QStringLiteral("_Baseline")))
             continue;
-        const double run = WallTimes()[e];
-        const double base = WallTimes()[e + QStringLiteral("_Baseline")];
+        const WallTotal a = WallTimes()[e], b = WallTimes()[e + QStringLiteral("_Baseline")];
+        const double run = a.Runs > 0 ? a.Ms / double(a.Runs) : 0.0;
+        const double base = b.Runs > 0 ? b.Ms / double(b.Runs) : 0.0;
         std::fprintf(stderr, "%-8s %14.1f %16.1f %8.2f\n", engine, run, base,
                      base > 0 ? run / base : 0.0);
     }
@@ -431,6 +436,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     EndSession();

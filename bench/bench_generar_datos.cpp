@@ -5,15 +5,15 @@
 // header is written beforehand; the copied rows are deleted again before the
 // next copy. Header, clean-up and vacuum run with the timers paused.
 //
-// Copies run in batches of five (KeepRunningBatch), each copy one iteration,
-// so every time is per copy. A fixed iteration count or manual time would
-// add a suffix to the names that bench/ratios.py pairs.
+// The two sides run in alternating rounds, A B B A A B B A (bench/
+// Alternating.h), each round two copies, each copy one iteration, so every
+// time is per copy; one untimed copy of each side comes first.
 //
-// The JSON's cpu_time, which bench/ratios.py compares, is this process's CPU
-// time: the measure for SQLite, which works inside the process, but on
-// PostgreSQL nearly all the work is the server's. The wall time per copy is
-// the JSON's real_time, the rows/s counter, and the summary this program
-// prints to stderr at the end: median and mean per copy and their ratios.
+// SQLite works inside this process, so its pair is timed by this process's
+// CPU time; on PostgreSQL nearly all the work is the server's, so its pair
+// is timed by the wall clock. The wall time per copy of both engines is also
+// in the rows/s counter and in the summary this program prints to stderr at
+// the end: median and mean per copy and their ratios.
 //
 // PostgreSQL runs on the server named by ZNM_PG_HOST, ZNM_PG_PORT and
 // ZNM_PG_USER, else on the one that <build>/pg/cluster.env describes (the
@@ -26,6 +26,8 @@
 #include "platform/rtl/Variant.h"
 #include "server/NmPrgseServer.h"
 #include "server/Schema.h"
+
+#include "Alternating.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +50,8 @@
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kCopiesPerBatch = 5; // timed copies per batch; each counts as one iteration
+constexpr int kCopiesPerRound = 2; // timed copies per round; each counts as one iteration
+constexpr int kPairsOfRounds = 2;  // A B B A A B B A
 constexpr int16_t kCompany = 1;
 constexpr int16_t kYear = 2026;
 constexpr int32_t kSource = 1;
@@ -386,7 +389,7 @@ private:
     QSqlQuery m_insert;
 };
 
-// Wall time of each timed copy of the last run of each benchmark, for the
+// Wall time of each timed copy of each benchmark, all rounds, for the
 // summary. The median is there because on a shared machine a single copy
 // now and then takes half as long again, in either mode, and moves the mean.
 struct WallTime
@@ -421,39 +424,45 @@ BenchDatabase &DatabaseOf(data::Engine engine)
 int32_t g_nextTarget = kSource + 1; // every copy, in every benchmark, gets a sequence of its own
 
 // Copies to fresh targets; the timed part of each iteration is the copy
-// alone. Rows of the last target are removed when the run ends.
-void TimedCopies(benchmark::State &state, BenchDatabase &db, Copier &copier, WallTime &wall)
+// alone. Rows of each target are removed before the next copy, and those of
+// the last when the round ends.
+void TimedCopies(benchmark::State &state, BenchDatabase &db, Copier &copier, WallTime &wall,
+                 bool warmUp)
 {
-    // One untimed copy first, so that the timed ones find the source rows
-    // and the files in the same state.
     int32_t target = g_nextTarget++;
     db.AddHeader(target);
-    if (copier.Copy(target) != kRows)
-        state.SkipWithError("a copy did not write the 1,000,000 rows");
-    while (state.KeepRunningBatch(kCopiesPerBatch)) {
-        for (int i = 0; i < kCopiesPerBatch; ++i) {
-            state.PauseTiming();
-            db.RemoveSequence(target);
-            target = g_nextTarget++;
-            db.AddHeader(target);
-            state.ResumeTiming();
-            const auto start = std::chrono::steady_clock::now();
-            const int64_t rows = copier.Copy(target);
-            wall.Seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            if (rows != kRows) {
-                state.SkipWithError("a copy did not write the 1,000,000 rows");
-                break;
-            }
+    // In the first round of each side, one untimed copy first, so that the
+    // timed ones find the source rows and the files in the same state.
+    if (warmUp) {
+        if (copier.Copy(target) != kRows)
+            state.SkipWithError("a copy did not write the 1,000,000 rows");
+        db.RemoveSequence(target);
+        target = g_nextTarget++;
+        db.AddHeader(target);
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int64_t rows = copier.Copy(target);
+        wall.Seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (rows != kRows) {
+            state.SkipWithError("a copy did not write the 1,000,000 rows");
+            break;
         }
+        state.PauseTiming();
+        db.RemoveSequence(target);
+        target = g_nextTarget++;
+        db.AddHeader(target);
+        state.ResumeTiming();
     }
     db.RemoveSequence(target);
 }
 
 void BM_Copy(benchmark::State &state, const std::string &name, data::Engine engine, bool server)
 {
+    const bool firstRound = g_wall.find(name) == g_wall.end();
     WallTime &wall = g_wall[name];
-    wall = WallTime{};
+    const std::size_t before = wall.Seconds.size();
     try {
         BenchDatabase &db = DatabaseOf(engine);
         std::unique_ptr<Copier> copier;
@@ -461,25 +470,30 @@ void BM_Copy(benchmark::State &state, const std::string &name, data::Engine engi
             copier = std::make_unique<GenerarDatosCopier>(db);
         else
             copier = std::make_unique<PlainCopier>(db);
-        TimedCopies(state, db, *copier, wall);
+        TimedCopies(state, db, *copier, wall, firstRound);
     } catch (const rtl::Exception &e) {
         state.SkipWithError(e.what());
         return;
     }
-    // Over wall time: Google Benchmark's own rates divide by this process's
-    // CPU time, which leaves out the PostgreSQL server's work.
-    if (!wall.Seconds.empty())
-        state.counters["rows/s"] = double(kRows) * double(wall.Seconds.size()) / wall.Total();
+    // Over this round's wall time: Google Benchmark's own rates divide by
+    // this process's CPU time, which leaves out the PostgreSQL server's work.
+    const std::size_t copies = wall.Seconds.size() - before;
+    if (copies > 0)
+        state.counters["rows/s"] =
+            double(kRows) * double(copies) /
+            std::accumulate(wall.Seconds.begin() + std::ptrdiff_t(before), wall.Seconds.end(), 0.0);
 }
 
 void Register(data::Engine engine, const char *engineName)
 {
-    for (bool server : {true, false}) {
-        const std::string name =
-            std::string("BM_GenerarDatos_NM_PREIN_") + engineName + (server ? "" : "_Baseline");
-        benchmark::RegisterBenchmark(name.c_str(), BM_Copy, name, engine, server)
-            ->Unit(benchmark::kMillisecond);
-    }
+    const std::string name = std::string("BM_GenerarDatos_NM_PREIN_") + engineName;
+    bench::Rounds rounds;
+    rounds.pairs = kPairsOfRounds;
+    rounds.iterations = kCopiesPerRound;
+    rounds.wallTime = engine == data::Engine::PG;
+    bench::RegisterAlternating(
+        name, rounds, [=](benchmark::State &s) { BM_Copy(s, name, engine, true); },
+        [=](benchmark::State &s) { BM_Copy(s, name + "_Baseline", engine, false); });
 }
 
 void PrintWallTimes()
