@@ -3,6 +3,7 @@
 // standard error, the error report as PDF. Engine: ZNM_E2E_ENGINE.
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -64,26 +65,15 @@ protected:
     // Standard error goes to errFile when one is named (a log, not a pipe).
     Outcome Run(const QStringList &arguments, const QString &errFile = QString())
     {
-        QProcess host;
-        host.setProcessEnvironment(HostEnvironment());
-        if (!errFile.isEmpty())
-            host.setStandardErrorFile(errFile);
-        host.start(QStringLiteral(ZNM_HOST_EXE), arguments);
-        host.closeWriteChannel();
+        znmtest::RunOptions options;
+        options.Environment = HostEnvironment();
+        options.ErrorFile = errFile;
+        const znmtest::ProgramRun run =
+            znmtest::RunProgram(QStringLiteral(ZNM_HOST_EXE), arguments, options);
         Outcome o;
-        if (!host.waitForFinished(240000)) {
-            host.kill();
-            host.waitForFinished();
-            return o;
-        }
-        o.Status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
-        o.Out = QString::fromLocal8Bit(host.readAllStandardOutput());
-        o.Err = QString::fromLocal8Bit(host.readAllStandardError());
-        if (!errFile.isEmpty()) {
-            QFile f(errFile);
-            if (f.open(QIODevice::ReadOnly))
-                o.Err = QString::fromLocal8Bit(f.readAll());
-        }
+        o.Status = run.Status;
+        o.Out = QString::fromLocal8Bit(run.Out);
+        o.Err = QString::fromLocal8Bit(run.Err);
         return o;
     }
 

@@ -2,6 +2,7 @@
 // calls, their parameters, the progress dialog as each message pump found
 // it, the error log, the final message and the errors button.
 #include "tests/process/ProcessFixture.h"
+#include "tests/support/RunProgram.h"
 
 #include "library/UGnLibre.h"
 #include "platform/report/Report.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <algorithm>
 
@@ -41,14 +41,7 @@ protected:
         DtmGnLibre->RptErrores->SetPreviewPdfPath(path);
         return path;
     }
-    static QString PdfText(const QString &path)
-    {
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-        EXPECT_TRUE(pdftotext.waitForFinished());
-        EXPECT_EQ(pdftotext.exitCode(), 0);
-        return QString::fromUtf8(pdftotext.readAllStandardOutput());
-    }
+    static QString PdfText(const QString &path) { return znmtest::PdfText(path); }
 
     // The tables whose sub-message a pump showed, in order, once each.
     QStringList TablesShown() const

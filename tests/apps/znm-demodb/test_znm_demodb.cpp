@@ -1,6 +1,7 @@
 // znm-demodb as scripts call it: it creates the schema and the demo data,
 // the same rows on every run, and answers wrong use with its exit status.
 
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestDatabase.h"
 
 #include "server/Catalog.h"
@@ -26,16 +27,14 @@ struct Outcome
 
 Outcome DemoDb(const QStringList &args, const QString &password = QString())
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZNM_DB_PASSWORD"), password);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(ZNM_DEMODB), args);
-    if (!p.waitForFinished(240000))
+    znmtest::RunOptions options;
+    options.Environment = QProcessEnvironment::systemEnvironment();
+    options.Environment->insert(QStringLiteral("ZNM_DB_PASSWORD"), password);
+    options.MergeChannels = true;
+    const znmtest::ProgramRun run = znmtest::RunProgram(QStringLiteral(ZNM_DEMODB), args, options);
+    if (run.Status == -1)
         ADD_FAILURE() << "znm-demodb did not finish";
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAll())};
+    return {run.Status, QString::fromLocal8Bit(run.Out)};
 }
 
 QStringList Args(const TestDatabase &db)

@@ -2,6 +2,7 @@
 // demonstration data, through the application server stand-in, written as a
 // PDF and read back with pdftotext.
 
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestDatabase.h"
 
 #include "host/data/SClientDataSet.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <memory>
@@ -43,25 +43,10 @@ const QStringList kFrame{
     QStringLiteral("Sistemas de Información"),
 };
 
-QByteArray RunTool(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
 // The report's lines as pdftotext reads them, without blank lines.
 QStringList PdfLines(const QString &pdf)
 {
-    const QString text = QString::fromUtf8(
-        RunTool(QStringLiteral("pdftotext"),
-                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}));
+    const QString text = znmtest::PdfText(pdf);
     QStringList lines;
     for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\n\f]"))))
         if (!line.trimmed().isEmpty())
@@ -181,7 +166,8 @@ TEST_P(ErrorReport, ClientEntriesThenTheRunsServerLinesUnderTheCompanyHeader)
 
     // The logo from the company's row.
     const QStringList images =
-        QString::fromUtf8(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf}))
+        QString::fromUtf8(
+            znmtest::ToolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf}))
             .split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(images.size(), 3) << "two heading lines and the logo";
 

@@ -1,9 +1,10 @@
 #include "ReportFixture.h"
 
+#include "tests/support/RunProgram.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace reporttest {
@@ -102,38 +103,17 @@ QString ErrorReport::RenderPdf(const QString &fileName)
     return path;
 }
 
-namespace {
-
-QByteArray Run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
-} // namespace
+using znmtest::ToolOutput;
 
 QString PdfText(const QString &pdf, int first, int last)
 {
-    QStringList args;
-    if (first > 0)
-        args << QStringLiteral("-f") << QString::number(first);
-    if (last > 0)
-        args << QStringLiteral("-l") << QString::number(last);
-    args << QStringLiteral("-enc") << QStringLiteral("UTF-8") << pdf << QStringLiteral("-");
-    return QString::fromUtf8(Run(QStringLiteral("pdftotext"), args));
+    return znmtest::PdfText(pdf, first, last);
 }
 
 QString PdfInfo(const QString &pdf, const QString &key)
 {
-    const QString info = QString::fromUtf8(
-        Run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}));
+    const QString info = QString::fromUtf8(ToolOutput(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}));
     for (const QString &line : info.split(u'\n'))
         if (line.startsWith(key + u':'))
             return line.mid(key.size() + 1).trimmed();
@@ -148,16 +128,16 @@ int PdfPageCount(const QString &pdf)
 
 QString PdfFonts(const QString &pdf)
 {
-    return QString::fromUtf8(Run(QStringLiteral("pdffonts"), {pdf}));
+    return QString::fromUtf8(ToolOutput(QStringLiteral("pdffonts"), {pdf}));
 }
 
 QImage PdfPageImage(const QString &pdf, int page, int dpi)
 {
     const QString prefix = pdf + QStringLiteral(".p") + QString::number(page);
-    Run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-         QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-         QStringLiteral("-singlefile"), pdf, prefix});
+    ToolOutput(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                QString::number(page), QStringLiteral("-r"), QString::number(dpi),
+                QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
 }
 

@@ -2,11 +2,11 @@
 // pdftotext, pdfinfo, pdffonts, pdfimages and pdftoppm.
 #include "ReportFixture.h"
 #include "platform/report/ReportError.h"
+#include "tests/support/RunProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -252,11 +252,10 @@ TEST(ReportPdf, ExportFollowsTheFilterAndFailsClearly)
     r.report.PrepareReport(true);
     const QDir dir(TempDir(QStringLiteral("filtro")));
     auto imageEncoding = [](const QString &pdf) {
-        QProcess p;
-        p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-        p.waitForFinished();
         const QStringList lines =
-            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            QString::fromUtf8(
+                znmtest::ToolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                .split(u'\n', Qt::SkipEmptyParts);
         return lines.size() >= 3 ? lines[2].simplified().split(u' ').value(8) : QString();
     };
     {

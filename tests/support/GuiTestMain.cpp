@@ -1,6 +1,7 @@
-// main() of the report test programs: one QApplication for the whole run,
-// on the offscreen platform, since text layout needs the font database
-// and the preview needs widgets.
+// main() of the test programs that need a QApplication (widgets, the
+// report's text layout and preview): one for the whole run, always on the
+// offscreen platform unless QT_QPA_PLATFORM names another, listing
+// included. Linked as the object library znm_gui_test_main.
 #include <QApplication>
 #include <gtest/gtest.h>
 
