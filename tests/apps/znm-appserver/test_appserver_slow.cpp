@@ -1,7 +1,10 @@
 // SIGKILL at any moment leaves every table whole or empty; sixteen clients
-// share two servers. Slow: the normal tree only.
+// share two servers while other processes take table counters. Slow: the
+// normal tree only.
 #include "AppServerPg.h"
 
+#include <QProcess>
+#include <algorithm>
 #include <random>
 
 using rtl::Variant;
@@ -101,12 +104,36 @@ TEST_F(AppServerPg, SigkillAtAnyMomentLeavesEveryTableWholeOrEmpty)
     }
 }
 
-TEST_F(AppServerPg, SixteenClientsShareTwoServers)
+TEST_F(AppServerPg, SixteenClientsShareTwoServersWhileCountersAreTaken)
 {
     AppServerProcess a(Ini(QStringLiteral("a")));
     AppServerProcess b(Ini(QStringLiteral("b")));
     ASSERT_TRUE(a.WaitListening());
     ASSERT_TRUE(b.WaitListening());
+
+    // Four processes take table counters (GN_CORMT) on the library's own
+    // connection meanwhile, as other desks do.
+    constexpr int kWorkers = 4, kNumbersEach = 50;
+    std::vector<std::unique_ptr<QProcess>> workers;
+    const data::ConnectionParams &p = m_db.Params();
+    for (int i = 0; i < kWorkers; ++i) {
+        auto worker = std::make_unique<QProcess>();
+        worker->start(QStringLiteral(RECORDS_COUNTER_WORKER),
+                      {p.DriverID, p.Database, p.Server, QString::number(p.Port), p.UserName,
+                       QStringLiteral("1"), QStringLiteral("GN_DLOGF"), QStringLiteral("RMT_FLAG"),
+                       QString::number(kNumbersEach)});
+        ASSERT_TRUE(worker->waitForStarted(30000));
+        while (!worker->canReadLine())
+            ASSERT_TRUE(worker->waitForReadyRead(60000))
+                << worker->readAllStandardError().toStdString();
+        ASSERT_EQ(worker->readLine().trimmed(), QByteArray("ready"));
+        workers.push_back(std::move(worker));
+    }
+    for (auto &worker : workers) {
+        worker->write("go\n");
+        ASSERT_TRUE(worker->waitForBytesWritten(30000));
+        worker->closeWriteChannel();
+    }
     std::vector<std::thread> clients;
     std::atomic<int> done{0};
     for (int i = 0; i < 16; ++i)
@@ -128,4 +155,18 @@ TEST_F(AppServerPg, SixteenClientsShareTwoServers)
     EXPECT_EQ(done, 16 * 9);
     for (int i = 0; i < 16; ++i)
         ExpectComplete(300 + i);
+
+    // No counter value twice, none missing.
+    std::vector<int> numbers;
+    for (auto &worker : workers) {
+        ASSERT_TRUE(worker->waitForFinished(240000));
+        ASSERT_EQ(worker->exitCode(), 0) << worker->readAllStandardError().toStdString();
+        for (const QByteArray &line : worker->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                numbers.push_back(line.toInt());
+    }
+    ASSERT_EQ(numbers.size(), size_t(kWorkers * kNumbersEach));
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], numbers[0] + int(i));
 }
