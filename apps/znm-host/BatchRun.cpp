@@ -152,14 +152,14 @@ ProgressPrinter::ProgressPrinter(FILE *to) : m_to(to), m_terminal(isatty(fileno(
         action.sa_handler = OnWindowChange;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGWINCH, &action, nullptr);
+        sigaction(SIGWINCH, &action, &m_previousWinch);
     }
 }
 
 ProgressPrinter::~ProgressPrinter()
 {
     if (m_terminal)
-        signal(SIGWINCH, SIG_DFL);
+        sigaction(SIGWINCH, &m_previousWinch, nullptr);
 }
 
 void ProgressPrinter::Changed(const ProgressState &state)

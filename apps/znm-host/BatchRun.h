@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -61,6 +62,7 @@ private:
     ProgressState m_state;
     QString m_lastStep;
     int m_steps = 0;
+    struct sigaction m_previousWinch = {}; // restored at the end
 };
 // One message box of the run, as the module asked for it.
 struct ShownMessage

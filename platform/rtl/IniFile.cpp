@@ -62,11 +62,13 @@ bool isText(const QByteArray &bytes)
 }
 
 // Reads at most limit + 1 bytes, so that a larger file is told apart
-// without reading it whole (a device or a pipe has no size to ask).
-QByteArray readAtMost(int fd, qsizetype limit, int &error)
+// without reading it whole (a device or a pipe has no size to ask), and
+// stops at the first piece that is not text (/dev/zero ends at once).
+QByteArray readAtMost(int fd, qsizetype limit, int &error, bool &text)
 {
     QByteArray bytes;
     char buffer[65536];
+    text = true;
     while (bytes.size() <= limit) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -77,7 +79,12 @@ QByteArray readAtMost(int fd, qsizetype limit, int &error)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, qsizetype(n));
+        const QByteArray piece(buffer, qsizetype(n));
+        if (!isText(piece)) {
+            text = false;
+            break;
+        }
+        bytes.append(piece);
     }
     return bytes;
 }
@@ -115,17 +122,18 @@ TIniFile TIniFile::LoadStrict(const QString &path, qsizetype maxBytes)
     };
     int error = ::fstat(fd, &st) == 0 ? 0 : errno;
     QByteArray bytes;
+    bool text = true;
     if (error == 0 && S_ISDIR(st.st_mode))
         error = EISDIR;
     else if (error == 0 && !(S_ISREG(st.st_mode) && st.st_size > maxBytes))
-        bytes = readAtMost(fd, maxBytes, error);
+        bytes = readAtMost(fd, maxBytes, error, text);
     ::close(fd);
     if (error != 0)
         throw fail(systemReason(error), error);
+    if (!text)
+        throw fail(QStringLiteral("no es un archivo de texto"));
     if ((S_ISREG(st.st_mode) && st.st_size > maxBytes) || bytes.size() > maxBytes)
         throw fail(QStringLiteral("ocupa más de %1 bytes").arg(maxBytes));
-    if (!isText(bytes))
-        throw fail(QStringLiteral("no es un archivo de texto"));
     TIniFile ini;
     ini.m_fileName = path;
     if (const int line = ini.parse(bytes); line > 0)

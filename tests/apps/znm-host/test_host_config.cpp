@@ -219,7 +219,7 @@ TEST_F(HostConfigTest, UnreadableSettingsFilesAreRefused)
     } rows[] = {
         {"a folder", folder, "es una carpeta"},
         {"not text", binary, "no es un archivo de texto"},
-        {"a device without end", QStringLiteral("/dev/zero"), "ocupa más de 1048576 bytes"},
+        {"a device without end", QStringLiteral("/dev/zero"), "no es un archivo de texto"},
         {"over 1 MiB", large, "ocupa más de 1048576 bytes"},
         {"not INI", prose, "la línea 1 no es"},
     };
