@@ -3,15 +3,20 @@
 // BM_<operation>_Baseline; bench/ratios.py pairs them.
 
 #include "library/UGnLibre.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -58,6 +63,14 @@ const std::array<double, kValues> &DateTimes()
 
 // ---- Plain civil-date arithmetic for the baselines ------------------------
 
+// The day of a date-time as the library decodes it: to the nearest
+// millisecond first (0.4 ms before midnight is the next day), then the day
+// cut toward zero as the runtime counts it.
+int64_t DayOf(double value)
+{
+    return std::llrint(static_cast<long double>(value) * 86400000.0L) / 86400000;
+}
+
 constexpr int64_t kCivilOffset = 693899; // days from 0000-03-01 to 1899-12-30
 
 struct Civil
@@ -96,6 +109,32 @@ unsigned MonthLength(int64_t y, unsigned m)
     return m == 2 && leap ? 29 : len[m - 1];
 }
 
+// ---- Plain formatting for the baselines -----------------------------------
+
+// std::to_chars with two decimals, the whole digits grouped by thousands,
+// into a QString.
+QString GroupedFixed2(double value)
+{
+    char digits[64];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    char16_t out[96];
+    std::size_t n = 0;
+    const char *p = digits;
+    if (*p == '-')
+        out[n++] = static_cast<char16_t>(*p++);
+    const char *point = std::find(p, static_cast<const char *>(end.ptr), '.');
+    for (const char *q = p; q < point; ++q) {
+        out[n++] = static_cast<char16_t>(*q);
+        const std::ptrdiff_t left = point - q - 1;
+        if (left > 0 && left % 3 == 0)
+            out[n++] = u',';
+    }
+    for (const char *q = point; q < end.ptr; ++q)
+        out[n++] = static_cast<char16_t>(*q);
+    return QString(reinterpret_cast<const QChar *>(out), static_cast<qsizetype>(n));
+}
+
 // ---- Numbers --------------------------------------------------------------
 
 void BM_FormatearNumero(benchmark::State &state)
@@ -113,9 +152,29 @@ void BM_FormatearNumero_Baseline(benchmark::State &state)
     char buf[64];
     std::size_t i = 0;
     for (auto _ : state) {
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v[i++ & (kValues - 1)]));
-        benchmark::DoNotOptimize(buf);
+        const auto end =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(v[i++ & (kValues - 1)]),
+                          std::chars_format::fixed, 2);
+        benchmark::DoNotOptimize(QString::fromLatin1(buf, end.ptr - buf));
     }
+}
+
+void BM_FormatFloat(benchmark::State &state)
+{
+    const auto &v = Amounts();
+    const QString pattern = QStringLiteral("#,##0.00");
+    const rtl::FormatSettings &fs = rtl::FormatSettings::Current();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rtl::FormatFloat(pattern, v[i++ & (kValues - 1)], fs));
+}
+
+void BM_FormatFloat_Baseline(benchmark::State &state)
+{
+    const auto &v = Amounts();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GroupedFixed2(static_cast<double>(v[i++ & (kValues - 1)])));
 }
 
 void BM_FormatearFloat(benchmark::State &state)
@@ -192,6 +251,35 @@ void BM_FormatearFecha_Baseline(benchmark::State &state)
     }
 }
 
+void BM_FormatDateTime(benchmark::State &state)
+{
+    const auto &v = DateTimes();
+    const QString pattern = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    const rtl::FormatSettings &fs = rtl::FormatSettings::Current();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rtl::FormatDateTime(pattern, v[i++ & (kValues - 1)], fs));
+}
+
+// The value to the millisecond, as the formatter rounds it, then the C
+// library's broken-down time and strftime.
+void BM_FormatDateTime_Baseline(benchmark::State &state)
+{
+    const auto &v = DateTimes();
+    char buf[64];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const int64_t ms =
+            std::llrint(static_cast<long double>(v[i++ & (kValues - 1)]) * 86400000.0L);
+        const int64_t seconds = (ms >= 0 ? ms : ms - 999) / 1000;
+        const std::time_t t = static_cast<std::time_t>(seconds - int64_t(25569) * 86400);
+        std::tm tm;
+        gmtime_r(&t, &tm);
+        const std::size_t n = std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &tm);
+        benchmark::DoNotOptimize(QString::fromLatin1(buf, static_cast<qsizetype>(n)));
+    }
+}
+
 void BM_DiasEntre(benchmark::State &state)
 {
     const auto &v = DateTimes();
@@ -211,8 +299,8 @@ void BM_DiasEntre_Baseline(benchmark::State &state)
     const auto &v = DateTimes();
     std::size_t i = 0;
     for (auto _ : state) {
-        const Civil a = CivilFromDays(static_cast<int64_t>(std::floor(v[i & (kValues - 1)])));
-        const Civil b = CivilFromDays(static_cast<int64_t>(std::floor(v[(i + 1) & (kValues - 1)])));
+        const Civil a = CivilFromDays(DayOf(v[i & (kValues - 1)]));
+        const Civil b = CivilFromDays(DayOf(v[(i + 1) & (kValues - 1)]));
         ++i;
         const unsigned da = a.d == 31 ? 30 : a.d;
         const unsigned db = b.d == 31 || (b.m == 2 && b.d == MonthLength(b.y, 2)) ? 30 : b.d;
@@ -240,7 +328,7 @@ void BM_SumaAFecha_Baseline(benchmark::State &state)
     std::size_t i = 0;
     for (auto _ : state) {
         const int64_t months = static_cast<int64_t>(i % 25) - 12;
-        const Civil c = CivilFromDays(static_cast<int64_t>(std::floor(v[i++ & (kValues - 1)])));
+        const Civil c = CivilFromDays(DayOf(v[i++ & (kValues - 1)]));
         const int64_t total = c.y * 12 + (c.m - 1) + months;
         const int64_t y = total >= 0 ? total / 12 : (total - 11) / 12;
         const unsigned m = static_cast<unsigned>(total - y * 12) + 1;
@@ -251,10 +339,14 @@ void BM_SumaAFecha_Baseline(benchmark::State &state)
 
 BENCHMARK(BM_FormatearNumero);
 BENCHMARK(BM_FormatearNumero_Baseline);
+BENCHMARK(BM_FormatFloat);
+BENCHMARK(BM_FormatFloat_Baseline);
 BENCHMARK(BM_FormatearFloat);
 BENCHMARK(BM_FormatearFloat_Baseline);
 BENCHMARK(BM_RedondearVenez);
 BENCHMARK(BM_RedondearVenez_Baseline);
+BENCHMARK(BM_FormatDateTime);
+BENCHMARK(BM_FormatDateTime_Baseline);
 BENCHMARK(BM_FormatearFecha);
 BENCHMARK(BM_FormatearFecha_Baseline);
 BENCHMARK(BM_DiasEntre);

@@ -38,14 +38,17 @@ TDateTime GnCalendar::SumaAFecha(int16_t pSmCantidad, QChar pChUnidad, TDateTime
         return addDays(start, pSmCantidad);
     case u'S':
         return addDays(start, 7.0L * pSmCantidad);
+    // The date alone: the time of day is dropped anyway.
     case u'M': {
-        const rtl::DecodedDateTime d = rtl::DecodeDateTime(start);
-        return EncodeDateC(int16_t(d.year), WrapSmallInt(d.month + pSmCantidad), int16_t(d.day));
+        uint16_t year, month, day;
+        rtl::DecodeDate(start, year, month, day);
+        return EncodeDateC(int16_t(year), WrapSmallInt(month + pSmCantidad), int16_t(day));
     }
     case u'A':
     case u'Y': {
-        const rtl::DecodedDateTime d = rtl::DecodeDateTime(start);
-        return EncodeDateC(WrapSmallInt(d.year + pSmCantidad), int16_t(d.month), int16_t(d.day));
+        uint16_t year, month, day;
+        rtl::DecodeDate(start, year, month, day);
+        return EncodeDateC(WrapSmallInt(year + pSmCantidad), int16_t(month), int16_t(day));
     }
     default:
         throw rtl::Exception(

@@ -19,18 +19,34 @@ struct Civil
 };
 
 // Howard Hinnant's days-to-civil over the proleptic Gregorian calendar,
-// shifted to the 1899-12-30 epoch.
+// shifted to the 1899-12-30 epoch. Only for the clamped day numbers of
+// decoding, FirstDay..LastDay: days since 0000-03-01 are then positive and
+// small, so the arithmetic is unsigned 32-bit, the cheapest division by a
+// constant.
 Civil civilFromDays(int64_t dayNumber)
 {
-    int64_t z = dayNumber - 25569 + 719468; // to days since 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
+    const uint32_t z = uint32_t(dayNumber - 25569 + 719468); // days since 0000-03-01
+    const uint32_t era = z / 146097;
+    const uint32_t doe = z - era * 146097;
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
     const int day = int(doy - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2), month, day};
+    return {int64_t(yoe + era * 400) + (month <= 2), month, day};
+}
+
+// DaysFromCivil for a date already checked to lie in the years 1..9999,
+// in unsigned 32-bit arithmetic.
+int64_t daysFromCheckedCivil(int year, int month, int day)
+{
+    const uint32_t y = uint32_t(year - (month <= 2)); // 0..9999
+    const uint32_t era = y / 400;
+    const uint32_t yoe = y - era * 400;
+    const uint32_t doy =
+        (153 * uint32_t(month > 2 ? month - 3 : month + 9) + 2) / 5 + uint32_t(day) - 1;
+    const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return int64_t(era * 146097 + doe) - 719468 + 25569;
 }
 
 // Splits a value into its day number and millisecond of the day.
@@ -45,10 +61,14 @@ void split(TDateTime value, int64_t &dayNumber, int64_t &msOfDay)
     if (v > hi)
         v = hi;
     // llrintl rounds ties to even in the default mode without saving the
-    // floating-point state, which nearbyintl does on every call.
+    // floating-point state, which nearbyintl does on every call; this file
+    // is built without math errno, so it is one x87 instruction.
     const int64_t ms = std::llrintl(v * (long double)MSecsPerDay);
-    dayNumber = ms / MSecsPerDay; // toward zero, as the runtime does
-    msOfDay = (ms < 0 ? -ms : ms) % MSecsPerDay;
+    // The day toward zero, as the runtime does; unsigned division.
+    const uint64_t magnitude = ms < 0 ? 0 - uint64_t(ms) : uint64_t(ms);
+    const int64_t days = int64_t(magnitude / MSecsPerDay);
+    dayNumber = ms < 0 ? -days : days;
+    msOfDay = int64_t(magnitude % MSecsPerDay);
     if (dayNumber < FirstDay)
         dayNumber = FirstDay;
     if (dayNumber > LastDay)
@@ -84,7 +104,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &result)
     if (year < MinYear || year > MaxYear || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return false;
-    result = (TDateTime)DaysFromCivil(year, month, day);
+    result = (TDateTime)daysFromCheckedCivil(year, month, day);
     return true;
 }
 

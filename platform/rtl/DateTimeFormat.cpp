@@ -1,5 +1,7 @@
 #include "DateTimeFormat.h"
 
+#include <QVarLengthArray>
+
 namespace rtl {
 
 namespace {
@@ -11,8 +13,43 @@ constexpr int MaxNesting = 2;
 
 struct Parts
 {
+    TDateTime value;
     DecodedDateTime dt;
-    int dayOfWeek; // 1 = Sunday
+    int dayOfWeek() const { return DayOfWeek(value); } // 1 = Sunday; only day names need it
+};
+
+// Output gathered on the stack; one QString is made at the end.
+class Text
+{
+public:
+    void add(char16_t c) { m_text.append(c); }
+    void add(QStringView s) { m_text.append(s.utf16(), s.size()); }
+    QString toString() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size());
+    }
+    // Two and four digits, the usual widths, without a loop.
+    void addPadded(int value, int width)
+    {
+        if (width == 2 && value >= 0 && value < 100) {
+            const char16_t d[2] = {char16_t(u'0' + value / 10), char16_t(u'0' + value % 10)};
+            m_text.append(d, 2);
+            return;
+        }
+        char16_t buf[12];
+        int n = 0;
+        do {
+            buf[n++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0 && n < 12);
+        for (int i = n; i < width; ++i)
+            m_text.append(u'0');
+        while (n > 0)
+            m_text.append(buf[--n]);
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_text;
 };
 
 char16_t lowerAscii(QChar c)
@@ -27,20 +64,6 @@ bool startsWithNoCase(const QString &s, qsizetype at, const char *word)
         if (at + k >= s.size() || lowerAscii(s[at + k]) != char16_t(word[k]))
             return false;
     return true;
-}
-
-void appendPadded(QString &out, int value, int width)
-{
-    char16_t buf[12];
-    int n = 0;
-    do {
-        buf[n++] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 12);
-    for (int i = n; i < width; ++i)
-        out += u'0';
-    while (n > 0)
-        out += QChar(buf[--n]);
 }
 
 // Whether the pattern holds an am/pm or a/p element outside quotes: its hour
@@ -63,7 +86,7 @@ bool usesTwelveHourClock(const QString &pattern)
     return false;
 }
 
-void formatInto(QString &out, const QString &pattern, const Parts &p, const FormatSettings &fs,
+void formatInto(Text &out, const QString &pattern, const Parts &p, const FormatSettings &fs,
                 int nesting)
 {
     const DecodedDateTime &dt = p.dt;
@@ -79,7 +102,7 @@ void formatInto(QString &out, const QString &pattern, const Parts &p, const Form
             qsizetype end = pattern.indexOf(c, i + 1);
             if (end < 0)
                 end = size; // an unclosed quote runs to the end
-            out += QStringView(pattern).mid(i + 1, end - i - 1);
+            out.add(QStringView(pattern).mid(i + 1, end - i - 1));
             i = end + 1;
             continue;
         }
@@ -87,26 +110,40 @@ void formatInto(QString &out, const QString &pattern, const Parts &p, const Form
         if (letter == u'a') {
             // am/pm and a/p print the pattern's own letters, in its case.
             if (startsWithNoCase(pattern, i, "am/pm")) {
-                out += QStringView(pattern).mid(dt.hour < 12 ? i : i + 3, 2);
+                out.add(QStringView(pattern).mid(dt.hour < 12 ? i : i + 3, 2));
                 i += 5;
                 lastElement = u'a';
             } else if (startsWithNoCase(pattern, i, "a/p")) {
-                out += pattern[dt.hour < 12 ? i : i + 2];
+                out.add(pattern[dt.hour < 12 ? i : i + 2].unicode());
                 i += 3;
                 lastElement = u'a';
             } else {
-                out += c;
+                out.add(c.unicode());
                 ++i;
             }
             continue;
         }
-        if (letter == u'/' || letter == u':') {
-            out += letter == u'/' ? fs.DateSeparator : fs.TimeSeparator;
+        switch (letter) {
+        case u'/':
+            out.add(fs.DateSeparator.unicode());
             ++i;
             continue;
-        }
-        if (!QStringView(u"dmyhnszct").contains(QChar(letter))) {
-            out += c;
+        case u':':
+            out.add(fs.TimeSeparator.unicode());
+            ++i;
+            continue;
+        case u'd':
+        case u'm':
+        case u'y':
+        case u'h':
+        case u'n':
+        case u's':
+        case u'z':
+        case u'c':
+        case u't':
+            break;
+        default:
+            out.add(c.unicode());
             ++i;
             continue;
         }
@@ -117,30 +154,30 @@ void formatInto(QString &out, const QString &pattern, const Parts &p, const Form
         switch (letter) {
         case u'd':
             if (count <= 2)
-                appendPadded(out, dt.day, int(count));
+                out.addPadded(dt.day, int(count));
             else if (count == 3)
-                out += fs.ShortDayNames[p.dayOfWeek - 1];
+                out.add(fs.ShortDayNames[p.dayOfWeek() - 1]);
             else if (count == 4)
-                out += fs.LongDayNames[p.dayOfWeek - 1];
+                out.add(fs.LongDayNames[p.dayOfWeek() - 1]);
             else if (mayNest)
                 formatInto(out, count == 5 ? fs.ShortDateFormat : fs.LongDateFormat, p, fs,
                            nesting + 1);
             break;
         case u'm':
             if (count <= 2 && lastElement == u'h')
-                appendPadded(out, dt.minute, int(count));
+                out.addPadded(dt.minute, int(count));
             else if (count <= 2)
-                appendPadded(out, dt.month, int(count));
+                out.addPadded(dt.month, int(count));
             else if (count == 3)
-                out += fs.ShortMonthNames[dt.month - 1];
+                out.add(fs.ShortMonthNames[dt.month - 1]);
             else
-                out += fs.LongMonthNames[dt.month - 1];
+                out.add(fs.LongMonthNames[dt.month - 1]);
             break;
         case u'y':
             if (count <= 2)
-                appendPadded(out, dt.year % 100, 2);
+                out.addPadded(dt.year % 100, 2);
             else
-                appendPadded(out, dt.year, 4);
+                out.addPadded(dt.year, 4);
             break;
         case u'h': {
             int hour = dt.hour;
@@ -149,23 +186,23 @@ void formatInto(QString &out, const QString &pattern, const Parts &p, const Form
                 if (hour == 0)
                     hour = 12;
             }
-            appendPadded(out, hour, count >= 2 ? 2 : 1);
+            out.addPadded(hour, count >= 2 ? 2 : 1);
             break;
         }
         case u'n':
-            appendPadded(out, dt.minute, count >= 2 ? 2 : 1);
+            out.addPadded(dt.minute, count >= 2 ? 2 : 1);
             break;
         case u's':
-            appendPadded(out, dt.second, count >= 2 ? 2 : 1);
+            out.addPadded(dt.second, count >= 2 ? 2 : 1);
             break;
         case u'z':
-            appendPadded(out, dt.msec, count >= 3 ? 3 : 1);
+            out.addPadded(dt.msec, count >= 3 ? 3 : 1);
             break;
         case u'c':
             if (mayNest) {
                 formatInto(out, fs.ShortDateFormat, p, fs, nesting + 1);
                 if (!midnight) {
-                    out += u' ';
+                    out.add(u' ');
                     formatInto(out, fs.LongTimeFormat, p, fs, nesting + 1);
                 }
             }
@@ -184,11 +221,10 @@ void formatInto(QString &out, const QString &pattern, const Parts &p, const Form
 
 QString FormatDateTime(const QString &pattern, TDateTime value, const FormatSettings &fs)
 {
-    const Parts p{DecodeDateTime(value), DayOfWeek(value)};
-    QString out;
-    out.reserve(pattern.size() + 16);
+    const Parts p{value, DecodeDateTime(value)};
+    Text out;
     formatInto(out, pattern.isEmpty() ? QStringLiteral("c") : pattern, p, fs, 0);
-    return out;
+    return out.toString();
 }
 
 } // namespace rtl

@@ -141,6 +141,36 @@ Layout scanSection(const QString &pattern, Section s)
     return l;
 }
 
+// A pattern split into sections, each scanned. Formatting with one pattern
+// again and again is the common case (a column, a report), so the last few
+// parsed patterns are kept per thread; a kept pattern is found by its
+// shared text first (the same QString, or a copy of it), then by content.
+struct ParsedPattern
+{
+    QString text;
+    Section sections[3];
+    Layout layouts[3];
+    int count = 0;
+};
+
+const ParsedPattern &parsePattern(const QString &pattern)
+{
+    constexpr int kKept = 4;
+    thread_local ParsedPattern kept[kKept];
+    thread_local int next = 0;
+    for (const ParsedPattern &p : kept)
+        if (p.count > 0 && p.text.size() == pattern.size() &&
+            (p.text.constData() == pattern.constData() || p.text == pattern))
+            return p;
+    ParsedPattern &p = kept[next];
+    next = (next + 1) % kKept;
+    p.text = pattern;
+    p.count = splitSections(pattern, p.sections);
+    for (int i = 0; i < p.count; ++i)
+        p.layouts[i] = scanSection(pattern, p.sections[i]);
+    return p;
+}
+
 // The number after the pattern's rounding: digits r[0..count) with r[0] at
 // the power `exp`; no digits means zero.
 struct Rounded
@@ -342,30 +372,28 @@ QString FormatFloat(const QString &pattern, long double value, const FormatSetti
             return FloatToStrGeneral(value, fs);
     }
 
-    Section sections[3];
-    const int n = splitSections(pattern, sections);
-    auto usable = [&](int i) { return i < n && !sections[i].empty(); };
+    const ParsedPattern &parsed = parsePattern(pattern);
+    const Section *sections = parsed.sections;
+    auto usable = [&](int i) { return i < parsed.count && !sections[i].empty(); };
     int index = zero ? 2 : value < 0 ? 1 : 0;
     if (!usable(index))
         index = 0;
     if (sections[0].empty() && index == 0)
         return FloatToStrGeneral(value, fs);
 
-    Layout layout = scanSection(pattern, sections[index]);
     Rounded rounded;
-    roundForLayout(zero ? nullptr : &d18, layout, rounded);
+    roundForLayout(zero ? nullptr : &d18, parsed.layouts[index], rounded);
     if (!zero && rounded.count == 0) {
         // Rounded away to nothing: it prints as zero does.
         index = usable(2) ? 2 : 0;
         if (sections[index].empty())
             return FloatToStrGeneral(0, fs);
-        layout = scanSection(pattern, sections[index]);
-        roundForLayout(nullptr, layout, rounded);
+        roundForLayout(nullptr, parsed.layouts[index], rounded);
     }
     const bool minus = value < 0 && index == 0 && rounded.count > 0;
 
     TextBuffer out;
-    render(out, pattern, sections[index], layout, rounded, minus, fs);
+    render(out, pattern, sections[index], parsed.layouts[index], rounded, minus, fs);
     return out.toString();
 }
 
