@@ -17,6 +17,7 @@
 // tests/fixtures/pg/pg_cluster.sh (and stopped at the end).
 
 #include "apps/znm-host/ModuleLibrary.h"
+#include "bench/BenchPg.h"
 #include "host/session/SessionGlobals.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/ui/Application.h"
@@ -32,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMap>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -51,72 +51,6 @@ constexpr int kSource = 1;
 constexpr int kTarget = 2;
 const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 
-// The throwaway PostgreSQL cluster, when no server is named.
-class PgCluster
-{
-public:
-    PgCluster() : m_dir(QStringLiteral(ZNM_BINARY_DIR "/bench-pg")) {}
-    ~PgCluster()
-    {
-        if (m_started)
-            Script(QStringLiteral("stop"));
-    }
-
-    // The server to use; throws with the reason when none can be had.
-    data::ConnectionParams Server()
-    {
-        data::ConnectionParams p;
-        p.DriverID = QStringLiteral("PG");
-        if (!qEnvironmentVariableIsEmpty("ZNM_PG_HOST")) {
-            p.Server = qEnvironmentVariable("ZNM_PG_HOST");
-            p.Port = qEnvironmentVariableIntValue("ZNM_PG_PORT");
-            p.UserName = qEnvironmentVariable("ZNM_PG_USER");
-            p.Password = qEnvironmentVariable("ZNM_DB_PASSWORD");
-            return p;
-        }
-        if (!m_started) {
-            const QString out = Script(QStringLiteral("start"));
-            m_started = true;
-            Q_UNUSED(out);
-        }
-        QFile env(m_dir + QStringLiteral("/cluster.env"));
-        if (!env.open(QIODevice::ReadOnly))
-            throw std::runtime_error("the PostgreSQL cluster wrote no cluster.env");
-        for (const QByteArray &line : env.readAll().split('\n')) {
-            const QString l = QString::fromUtf8(line);
-            if (l.startsWith(QLatin1String("ZNM_PG_HOST=")))
-                p.Server = l.mid(12);
-            else if (l.startsWith(QLatin1String("ZNM_PG_PORT=")))
-                p.Port = l.mid(12).toInt();
-            else if (l.startsWith(QLatin1String("ZNM_PG_USER=")))
-                p.UserName = l.mid(12);
-        }
-        return p;
-    }
-
-private:
-    QString Script(const QString &action)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"),
-                {QStringLiteral(ZNM_SOURCE_DIR "/tests/fixtures/pg/pg_cluster.sh"), action, m_dir});
-        if (!p.waitForFinished(180000) || p.exitCode() != 0)
-            throw std::runtime_error("pg_cluster.sh " + action.toStdString() +
-                                     " failed: " + p.readAll().toStdString());
-        return QString::fromUtf8(p.readAll());
-    }
-
-    QString m_dir;
-    bool m_started = false;
-};
-
-PgCluster &Cluster()
-{
-    static PgCluster cluster;
-    return cluster;
-}
-
 // A database holding the schema and the full demo data, made once per
 // engine and dropped at the end.
 class BenchDatabase
@@ -130,7 +64,10 @@ public:
             m_params.DriverID = QStringLiteral("SQLite");
             m_params.Database = m_tmp.filePath(QStringLiteral("bench.sqlite"));
         } else {
-            const data::ConnectionParams server = Cluster().Server();
+            const std::optional<data::ConnectionParams> found = benchpg::Server("bench_batch_run");
+            if (!found)
+                throw std::runtime_error("no PostgreSQL server");
+            const data::ConnectionParams server = *found;
             data::ConnectionParams admin = server;
             admin.Database = QStringLiteral("postgres");
             m_params = server;

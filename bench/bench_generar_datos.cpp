@@ -21,6 +21,7 @@
 // fixture's script and stopped at the end; when that fails, PostgreSQL is
 // skipped with the reason.
 
+#include "bench/BenchPg.h"
 #include "platform/appserver/AppServer.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/rtl/Variant.h"
@@ -33,7 +34,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -72,97 +72,32 @@ void Exec(const data::SqlConnection &c, const QString &sql)
     data::ExecChecked(c.Database(), sql, kOperation);
 }
 
-// Where the PostgreSQL server is, and the cluster this program started, if
-// it started one.
+// Where the PostgreSQL server is (bench/BenchPg.h).
 class PgServer
 {
 public:
     // Empty when no server could be found or started; the reason is printed.
     static std::unique_ptr<PgServer> Find()
     {
-        auto server = std::make_unique<PgServer>();
-        if (!qEnvironmentVariable("ZNM_PG_HOST").isEmpty()) {
-            server->m_host = qEnvironmentVariable("ZNM_PG_HOST");
-            server->m_port = qEnvironmentVariable("ZNM_PG_PORT").toInt();
-            server->m_user = qEnvironmentVariable("ZNM_PG_USER");
-            return server;
+        const std::optional<data::ConnectionParams> server = benchpg::Server("bench_generar_datos");
+        if (!server) {
+            std::fprintf(stderr, "bench_generar_datos: PostgreSQL is skipped\n");
+            return nullptr;
         }
-        if (server->ReadEnvFile(QStringLiteral(ZNM_BINARY_DIR "/pg/cluster.env")))
-            return server;
-        if (server->StartCluster())
-            return server;
-        return nullptr;
-    }
-    ~PgServer()
-    {
-        if (!m_clusterDir.isEmpty())
-            RunScript(QStringLiteral("stop"));
+        auto found = std::make_unique<PgServer>();
+        found->m_server = *server;
+        return found;
     }
 
     data::ConnectionParams Params(const QString &database) const
     {
-        data::ConnectionParams p;
-        p.DriverID = QStringLiteral("PG");
-        p.Server = m_host;
-        p.Port = m_port;
-        p.UserName = m_user;
+        data::ConnectionParams p = m_server;
         p.Database = database;
         return p;
     }
 
 private:
-    bool ReadEnvFile(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            const QString key = line.left(eq), value = line.mid(eq + 1);
-            if (key == QLatin1String("ZNM_PG_HOST"))
-                m_host = value;
-            else if (key == QLatin1String("ZNM_PG_PORT"))
-                m_port = value.toInt();
-            else if (key == QLatin1String("ZNM_PG_USER"))
-                m_user = value;
-        }
-        return !m_host.isEmpty();
-    }
-
-    bool StartCluster()
-    {
-        m_clusterDir = QStringLiteral(ZNM_BINARY_DIR "/bench-pg-generar-datos");
-        std::fprintf(stderr, "bench_generar_datos: starting a PostgreSQL cluster in %s\n",
-                     qPrintable(m_clusterDir));
-        if (RunScript(QStringLiteral("start")) &&
-            ReadEnvFile(m_clusterDir + QStringLiteral("/cluster.env")))
-            return true;
-        RunScript(QStringLiteral("stop"));
-        m_clusterDir.clear();
-        std::fprintf(stderr, "bench_generar_datos: no PostgreSQL server (ZNM_PG_HOST is not set, "
-                             "there is no <build>/pg/cluster.env and the cluster did not start); "
-                             "PostgreSQL is skipped\n");
-        return false;
-    }
-
-    // The script's output goes to stderr: stdout carries the results.
-    bool RunScript(const QString &action) const
-    {
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(ZNM_SOURCE_DIR "/tests/fixtures/pg/pg_cluster.sh"), action,
-                      m_clusterDir});
-        const bool finished = script.waitForFinished(180000);
-        std::fputs(script.readAll().constData(), stderr);
-        return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-    }
-
-    QString m_host;
-    int m_port = 0;
-    QString m_user;
-    QString m_clusterDir;
+    data::ConnectionParams m_server;
 };
 
 // A database with the suite's schema, one company, the header of sequence 1

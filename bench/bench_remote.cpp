@@ -19,6 +19,7 @@
 // able to create databases and roles. The certificates are made with the
 // test fixture's script in <build>/bench-tls.
 
+#include "bench/BenchPg.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Params.h"
 #include "platform/data/SqlConnection.h"
@@ -147,30 +148,13 @@ struct Setup
 
     bool FindServer()
     {
-        Admin.DriverID = QStringLiteral("PG");
-        if (!qEnvironmentVariable("ZNM_PG_HOST").isEmpty()) {
-            Admin.Server = qEnvironmentVariable("ZNM_PG_HOST");
-            Admin.Port = qEnvironmentVariable("ZNM_PG_PORT").toInt();
-            Admin.UserName = qEnvironmentVariable("ZNM_PG_USER");
-            return true;
+        const std::optional<data::ConnectionParams> server = benchpg::Server("bench_remote");
+        if (!server) {
+            std::fprintf(stderr, "bench_remote: nothing to measure\n");
+            return false;
         }
-        QFile env(QStringLiteral(ZNM_BINARY_DIR "/pg/cluster.env"));
-        if (env.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            while (!env.atEnd()) {
-                const QString line = QString::fromUtf8(env.readLine()).trimmed();
-                const QString key = line.section(u'=', 0, 0), value = line.section(u'=', 1);
-                if (key == QLatin1String("ZNM_PG_HOST"))
-                    Admin.Server = value;
-                else if (key == QLatin1String("ZNM_PG_PORT"))
-                    Admin.Port = value.toInt();
-                else if (key == QLatin1String("ZNM_PG_USER"))
-                    Admin.UserName = value;
-            }
-        }
-        if (Admin.Server.isEmpty())
-            std::fprintf(stderr, "bench_remote: no PostgreSQL server (ZNM_PG_HOST or "
-                                 "<build>/pg/cluster.env); nothing to measure\n");
-        return !Admin.Server.isEmpty();
+        Admin = *server;
+        return true;
     }
 
     // The new sequence gone again, so that the next run copies afresh.
