@@ -88,7 +88,15 @@ TFrmNmPrgse::TFrmNmPrgse(QObject *owner)
             dataSet->SetRemoteServer(DCOMCnction);
 
     OnCreate = [this](QObject *sender) { FormCreate(sender); };
-    ConnectClick(BitBtnAcepta, [this](QObject *sender) { BitBtnAceptaClick(sender); });
+    // Typing starts in the year; Enter in any box accepts, as on the
+    // suite's other forms; after a run or a refusal the focus goes back
+    // where the person goes on typing.
+    OnShow = [this](QObject *) { EdtAnoPres->setFocus(Qt::OtherFocusReason); };
+    for (QLineEdit *box : {EdtAnoPres, EdtSecAnte, EdtNroSecu})
+        connect(box, &QLineEdit::returnPressed, BitBtnAcepta, &QAbstractButton::click);
+    ConnectClick(
+        BitBtnAcepta, [this](QObject *sender) { BitBtnAceptaClick(sender); },
+        [this] { FocusAfterAccept(); });
     ConnectClick(BitBtnErrores, [this](QObject *sender) { BitBtnErroresClick(sender); });
 }
 
@@ -135,7 +143,8 @@ void TFrmNmPrgse::ApplyInheritedLayout()
     ZSDBQbe->setGeometry(165, ZSDBQbe->y(), ZSDBQbe->width(), 31);
     ZSDBQbe->setEnabled(false);
     ZSDBQbe->hide();
-    BitBtnAcepta->setGeometry(92, BitBtnAcepta->y(), BitBtnAcepta->width(), 31);
+    // On the line of BitBtnErrores.
+    BitBtnAcepta->setGeometry(92, BitBtnErrores->y(), BitBtnAcepta->width(), 31);
 
     DCOMCnction->SetServerGUID(server::kNmPrgseClassId);
     DCOMCnction->SetServerName(server::kNmPrgseProgId);
@@ -168,15 +177,19 @@ QString TFrmNmPrgse::CodiUsua() const
 void TFrmNmPrgse::ValidarDatos()
 {
     int32_t value = 0;
+    m_refused = EdtAnoPres;
     if (!rtl::TryStrToInt(EdtAnoPres->text(), value))
         throw rtl::Exception(QStringLiteral("Formato de Año de Presupuesto No Válido"));
     gSmAnoPres = int16_t(value); // the low 16 bits: 70000 reads 4464
+    m_refused = EdtSecAnte;
     if (!rtl::TryStrToInt(EdtSecAnte->text(), value))
         throw rtl::Exception(QStringLiteral("Formato de Secuencial Anterior No Válido"));
     gInSecAnte = value;
+    m_refused = EdtNroSecu;
     if (!rtl::TryStrToInt(EdtNroSecu->text(), value))
         throw rtl::Exception(QStringLiteral("Formato de Nuevo Secuencial No Válido"));
     gInSecPres = value;
+    m_refused = nullptr;
 
     host::SClientDataSet *query = DtmNmPrgse->QRyNmPrepa;
     query->Close();
@@ -186,8 +199,21 @@ void TFrmNmPrgse::ValidarDatos()
     // would find 1 for 65537.
     query->ParamByName(QStringLiteral("SECPRES"))->SetAsInteger(gInSecPres);
     query->Open();
-    if (query->RecordCount() > 0)
+    if (query->RecordCount() > 0) {
+        m_refused = EdtNroSecu;
         throw rtl::Exception(QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
+    }
+}
+
+// After the click's messages are closed: the refused box with its text
+// selected for retyping, else (a run, or an error that names no box) the
+// year.
+void TFrmNmPrgse::FocusAfterAccept()
+{
+    QLineEdit *box = m_refused ? m_refused.data() : EdtAnoPres;
+    m_refused = nullptr;
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
 }
 
 void TFrmNmPrgse::BitBtnAceptaClick(QObject *)
@@ -195,6 +221,7 @@ void TFrmNmPrgse::BitBtnAceptaClick(QObject *)
     if (m_running)
         return;
     RunGuard guard(*this);
+    m_refused = nullptr;
     ValidarDatos();
     IniciarProceso();
     try {

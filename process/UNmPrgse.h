@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -86,6 +87,7 @@ private:
     void GenerarTabla(const QString &pStTabla);
     void TerminarProceso();
 
+    void FocusAfterAccept();
     void ApplyInheritedLayout();
     void AdoptAddedControls();
 
@@ -93,4 +95,6 @@ private:
 
     std::unique_ptr<Ui::FrmNmPrgse> m_layout;
     bool m_running = false;
+    // The box whose value the last validation refused; null once it passed.
+    QPointer<QLineEdit> m_refused;
 };

@@ -27,6 +27,8 @@ TFrmFormaProcesos::TFrmFormaProcesos(QObject *owner)
     PnlOkCancel = m_layout->PnlOkCancel;
     BitBtnAcepta = m_layout->BitBtnAcepta;
     ZSDBQbe = m_layout->ZSDBQbe;
+    // The scroll box is a frame, not a stop of the tab order.
+    ScBFrm->setFocusPolicy(Qt::NoFocus);
 
     NtsFrm = new host::TFormNotes(this);
     NtsFrm->setObjectName(QStringLiteral("NtsFrm"));
@@ -104,6 +106,7 @@ void TFrmFormaProcesos::CambiarTamano(int32_t pInAncho, int32_t pInAlto)
 
     SetClientWidth(pInAncho);
     SetClientHeight(pInAlto);
+    UpdateScrollRange();
 }
 
 void TFrmFormaProcesos::CambiarAltura(int32_t pInAlto)
@@ -111,13 +114,32 @@ void TFrmFormaProcesos::CambiarAltura(int32_t pInAlto)
     CambiarTamano(ClientWidth(), pInAlto);
 }
 
-void TFrmFormaProcesos::ConnectClick(QAbstractButton *button, ui::TNotifyEvent handler)
+void TFrmFormaProcesos::ConnectClick(QAbstractButton *button, ui::TNotifyEvent handler,
+                                     std::function<void()> after)
 {
-    connect(button, &QAbstractButton::clicked, this, [button, handler = std::move(handler)] {
-        try {
-            handler(button);
-        } catch (const std::exception &error) {
-            ui::Application().HandleException(error);
-        }
-    });
+    connect(button, &QAbstractButton::clicked, this,
+            [button, handler = std::move(handler), after = std::move(after)] {
+                try {
+                    handler(button);
+                } catch (const std::exception &error) {
+                    ui::Application().HandleException(error);
+                }
+                if (after)
+                    after();
+            });
+}
+
+void TFrmFormaProcesos::showEvent(QShowEvent *event)
+{
+    UpdateScrollRange();
+    ui::TForm::showEvent(event);
+}
+
+// The contents widget fills the box but never shrinks below the extent of
+// its controls (their right and bottom edges), as a scroll box's range is.
+void TFrmFormaProcesos::UpdateScrollRange()
+{
+    const QRect covered = ScBFrmContents->childrenRect();
+    ScBFrmContents->setMinimumSize(std::max(covered.right() + 1, 0),
+                                   std::max(covered.bottom() + 1, 0));
 }

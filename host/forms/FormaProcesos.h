@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -119,9 +120,18 @@ protected:
     // Binds a button's click to a handler, with the button as sender. An
     // error that the handler raises goes to the application's exception
     // handling (which shows its text), as an event handler's error would.
-    void ConnectClick(QAbstractButton *button, ui::TNotifyEvent handler);
+    // `after` runs once the handler is done, however it ended and after its
+    // error was shown (where the focus goes next, say).
+    void ConnectClick(QAbstractButton *button, ui::TNotifyEvent handler,
+                      std::function<void()> after = {});
+
+    // The scroll box's range follows its controls: scroll bars appear when
+    // the box is smaller than what its controls cover.
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void UpdateScrollRange();
+
     std::unique_ptr<Ui::FrmFormaProcesos> m_layout;
     QList<QPointer<QObject>> m_rptPreview;
 };

@@ -10,9 +10,12 @@
 #include "progress/Uprogres.h"
 #include "server/NmPrgseServer.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <string_view>
@@ -64,6 +67,7 @@ TEST_P(FormTest, LayoutOfTheFormAndItsControls)
     EXPECT_TRUE(form->ZSDBQbe->isHidden());
     EXPECT_EQ(form->BitBtnAcepta->x(), 92);
     EXPECT_EQ(form->BitBtnAcepta->height(), 31);
+    EXPECT_EQ(form->BitBtnAcepta->y(), form->BitBtnErrores->y()) << "the buttons stand on one line";
 
     // Added controls, in the scroll box and the button panel.
     struct Control
@@ -261,6 +265,88 @@ TEST_P(FormTest, AValidationErrorOfAClickIsShownByTheApplication)
     EXPECT_EQ(shown[0].Caption, QStringLiteral("Nómina"));
     EXPECT_EQ(shown[0].Flags, ui::MB_OK | ui::MB_ICONSTOP);
     EXPECT_EQ(FrmProgress, nullptr);
+}
+
+// Keys sent to the widgets; the same on a real X server in tests/desktop.
+TEST_P(FormTest, EnterAcceptsFromAnyBoxAndTheFocusGoesWhereTypingGoesOn)
+{
+    form->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->focusWidget(), form->EdtAnoPres) << "typing starts in the year";
+    EXPECT_EQ(form->ScBFrm->focusPolicy(), Qt::NoFocus) << "the scroll box is no stop";
+
+    // Tab goes round the boxes and the enabled button, nothing else.
+    QList<QWidget *> stops;
+    form->EdtAnoPres->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(form->focusWidget(), &tab);
+        stops << form->focusWidget();
+    }
+    EXPECT_EQ(stops, (QList<QWidget *>{form->EdtSecAnte, form->EdtNroSecu, form->BitBtnAcepta,
+                                       form->EdtAnoPres}));
+
+    const auto enter = [](QWidget *box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    };
+    struct Row
+    {
+        QString year, previous, next;
+        QLineEdit *enterIn;
+        QString message;
+        QLineEdit *refused;
+    };
+    const Row rows[] = {
+        {"20x6", "1", "2", form->EdtNroSecu, "Formato de Año de Presupuesto No Válido",
+         form->EdtAnoPres},
+        {"2026", "uno", "2", form->EdtAnoPres, "Formato de Secuencial Anterior No Válido",
+         form->EdtSecAnte},
+        {"2026", "1", "1", form->EdtSecAnte, "Ya Existe Ese Secuencial para el Año Seleccionado",
+         form->EdtNroSecu},
+        {"2026", "1", "2", form->EdtNroSecu, "Proceso Terminado Exitosamente", form->EdtAnoPres},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        shown.clear();
+        form->EdtAnoPres->setText(row.year);
+        form->EdtSecAnte->setText(row.previous);
+        form->EdtNroSecu->setText(row.next);
+        row.enterIn->setFocus();
+        enter(row.enterIn);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Text, row.message);
+        EXPECT_EQ(form->focusWidget(), row.refused);
+        EXPECT_EQ(row.refused->selectedText(), row.refused->text());
+    }
+}
+
+TEST_P(FormTest, TheScrollBoxScrollsWhenTheFormIsSmallerThanItsControls)
+{
+    form->Show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->ScBFrm->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ScBFrm->verticalScrollBar()->isVisible());
+
+    form->CambiarTamano(400, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->ScBFrm->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form->ScBFrm->verticalScrollBar()->isVisible());
+    // Scrolling brings the third box and the buttons into view.
+    const QRect viewport = form->ScBFrm->viewport()->rect();
+    for (QWidget *w :
+         {static_cast<QWidget *>(form->EdtNroSecu), static_cast<QWidget *>(form->BitBtnErrores)}) {
+        const QRect inContents(w->mapTo(form->ScBFrmContents, QPoint(0, 0)), w->size());
+        form->ScBFrm->ensureVisible(inContents.center().x(), inContents.center().y(),
+                                    w->width() / 2 + 1, w->height() / 2 + 1);
+        const QRect shownAt(w->mapTo(form->ScBFrm->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport.contains(shownAt)) << w->objectName().toStdString();
+    }
+
+    form->CambiarTamano(790, 299);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->ScBFrm->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ScBFrm->verticalScrollBar()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormTest, ::testing::ValuesIn(znmtest::AllEngines()),
