@@ -21,6 +21,13 @@ TFrmProgress::TFrmProgress(QObject *owner)
     OnCreate = [this](QObject *sender) { FormCreate(sender); };
     OnShow = [this](QObject *sender) { FormShow(sender); };
     connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(BtnCancel); });
+    // The window has no close box, but a window manager may still send a
+    // close request (Alt+F4): it is the cancel button, question included,
+    // and only a Yes hides the window.
+    OnCloseQuery = [this](QObject *, bool &canClose) {
+        canClose = false;
+        BtnCancelClick(BtnCancel);
+    };
 }
 
 TFrmProgress::~TFrmProgress() = default;

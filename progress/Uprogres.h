@@ -30,6 +30,9 @@ class FrmProgress;
 // inside the caller's progress call: it only sets gBoCancel and hides the
 // window. Writes of the position, the maximum and the title do not pump.
 //
+// The title bar has no boxes; a close request that a window manager sends
+// anyway (Alt+F4) is a click on "Cancelar", with its question.
+//
 // The counter reads "p/m " from the bar's own (clamped) state: "%d/%d " of
 // position and maximum while the position is below the maximum, of the
 // maximum twice otherwise; so a full or overfull bar of 9 reads "9/9 " and

@@ -14,6 +14,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Desktop.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -115,6 +116,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("znm-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZNM_HOST_VERSION));
+    if (!ui::InstallSpanishDesktop(app) && config.RunMode == Mode::Gui)
+        PrintLine(stderr, QStringLiteral("znm-host: faltan las traducciones de Qt al español "
+                                         "(qt6-translations-l10n); sus textos saldrán en inglés"));
     try {
         ModuleLibrary module(ResolveModulePath(config.ModulePath));
         if (config.RunMode == Mode::ServerInfo)

@@ -1,8 +1,12 @@
 #include "platform/ui/Form.h"
 
-#include <QGuiApplication>
+#include "platform/ui/WindowHints.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace ui {
 
@@ -119,10 +123,40 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    if (isWindow()) {
+        StandOverActiveWindow();
+        if (m_borderStyle != bsNone && !(m_borderIcons & biSystemMenu))
+            AskTitleBarWithoutBoxes(windowHandle(), m_borderStyle == bsSizeable);
+    }
     if (m_position == poScreenCenter)
         CentreOnScreen();
     if (OnShow)
         OnShow(this);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// A form that the application owns stands over the window the person works
+// in, so that the window manager keeps it in front of that window and
+// groups it with it. Called before the window is mapped.
+void TForm::StandOverActiveWindow()
+{
+    QWindow *own = windowHandle();
+    if (!own || parentWidget())
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == this || active->window() == this)
+        return;
+    own->setTransientParent(active->window()->windowHandle());
 }
 
 void TForm::CentreOnScreen()

@@ -7,6 +7,9 @@
 
 namespace ui {
 
+// A close request's handler: clears CanClose to keep the window open.
+using TCloseQueryEvent = std::function<void(QObject *sender, bool &CanClose)>;
+
 // The platform's form: a top-level window whose client area is the widget.
 //
 // Owner: a widget owner keeps the form as a child window (deleted with it);
@@ -17,6 +20,14 @@ namespace ui {
 // Create handler: OnCreate runs from DoCreate(), which CreateForm and
 // ui::Create call once the most derived constructor is done. A derived form
 // binds its handlers in its constructor, as its form layout would.
+//
+// A close request from the window system (the title bar's close box,
+// Alt+F4) asks OnCloseQuery first; the window closes (hides) only if the
+// handler leaves CanClose true.
+//
+// Shown as a window, a form without a parent widget stands over the
+// program's active window (transient for it), and a title bar without
+// boxes is asked of the window manager as such (see docs/ui.md).
 //
 // Defaults: sizeable border with all title-bar icons, designed position,
 // face colour of buttons, Liberation Sans at 11 pixels. Border style,
@@ -81,12 +92,15 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ApplyWindowFlags();
+    void StandOverActiveWindow();
     void ApplySize(int width, int height);
     void CentreOnScreen();
 

@@ -272,20 +272,26 @@ TEST_F(ProgressDialogTest, OnlyAYesToTheCancelQuestionCancels)
         int answer;
         bool cancelled;
     };
-    for (const Row &row : {Row{"no", ui::IDNO, false}, Row{"yes", ui::IDYES, true}}) {
-        SCOPED_TRACE(row.name);
-        asked.clear();
-        dialog->Inicializar(5);
-        answer = row.answer;
-        dialog->BtnCancel->click();
+    for (const Row &row : {Row{"no", ui::IDNO, false}, Row{"yes", ui::IDYES, true}})
+        for (const bool fromWindowManager : {false, true}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(fromWindowManager ? "close request" : "button");
+            asked.clear();
+            dialog->Inicializar(5);
+            answer = row.answer;
+            // A close request (Alt+F4) is the button.
+            if (fromWindowManager)
+                dialog->close();
+            else
+                dialog->BtnCancel->click();
 
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].text, kQuestion);
-        EXPECT_EQ(asked[0].caption, kAppTitle);
-        EXPECT_EQ(asked[0].flags, 36);
-        EXPECT_EQ(dialog->gBoCancel, row.cancelled);
-        EXPECT_EQ(dialog->Visible(), !row.cancelled);
-    }
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, kQuestion);
+            EXPECT_EQ(asked[0].caption, kAppTitle);
+            EXPECT_EQ(asked[0].flags, 36);
+            EXPECT_EQ(dialog->gBoCancel, row.cancelled);
+            EXPECT_EQ(dialog->Visible(), !row.cancelled);
+        }
     // Cancelled stays so until the next showing or Inicializar.
     dialog->Siguiente(QStringLiteral("sigue"));
     EXPECT_TRUE(dialog->gBoCancel);
