@@ -1,12 +1,61 @@
 #include "host/data/SDCOMConnection.h"
 
+#include "host/data/ServerThread.h"
 #include "platform/rtl/Exception.h"
 
 namespace host {
 
-SDCOMConnection::SDCOMConnection(QObject *owner) : QObject(owner) {}
+// What callers of AppServer() hold: every call goes to the server's thread.
+class SDCOMConnection::ThreadedServer final : public appserver::IAppServer
+{
+public:
+    explicit ThreadedServer(SDCOMConnection &connection) : m_connection(connection) {}
 
-SDCOMConnection::~SDCOMConnection() = default;
+    void ProviderGetData(const QString &provider, const QString &commandText,
+                         const data::TParams &params, data::TDataSet &into) override
+    {
+        auto [thread, server] = Server();
+        thread.Run([&] { server.ProviderGetData(provider, commandText, params, into); },
+                   ServerThread::Wait::Blocking);
+    }
+    int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
+                               rtl::Variant &output, QString &errorText) override
+    {
+        auto [thread, server] = Server();
+        int32_t result = 0;
+        thread.Run([&] { result = server.ExecRemoteFunction(name, params, output, errorText); },
+                   ServerThread::Wait::HandlingEvents);
+        return result;
+    }
+    rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,
+                        QString &message) override
+    {
+        auto [thread, server] = Server();
+        rtl::Variant result;
+        thread.Run([&] { result = server.Invoke(method, inputs, output, message); },
+                   ServerThread::Wait::Blocking);
+        return result;
+    }
+
+private:
+    std::pair<ServerThread &, appserver::IAppServer &> Server()
+    {
+        m_connection.Open();
+        return {*m_connection.m_thread, *m_connection.m_server};
+    }
+
+    SDCOMConnection &m_connection;
+};
+
+SDCOMConnection::SDCOMConnection(QObject *owner)
+    : QObject(owner), m_proxy(std::make_unique<ThreadedServer>(*this))
+{
+}
+
+SDCOMConnection::~SDCOMConnection()
+{
+    Close();
+}
 
 void SDCOMConnection::SetServerGUID(const QString &guid)
 {
@@ -50,18 +99,28 @@ void SDCOMConnection::Open()
             QStringLiteral("%1: no se ha indicado el servidor de aplicaciones (ServerName o "
                            "ServerGUID)")
                 .arg(objectName().isEmpty() ? QStringLiteral("SDCOMConnection") : objectName()));
-    m_server = appserver::CreateServer(id, m_params);
+    auto thread = std::make_unique<ServerThread>();
+    std::unique_ptr<appserver::IAppServer> server;
+    thread->Run([&] { server = appserver::CreateServer(id, m_params); },
+                ServerThread::Wait::Blocking);
+    m_thread = std::move(thread);
+    m_server = std::move(server);
 }
 
 void SDCOMConnection::Close()
 {
-    m_server.reset();
+    if (!m_thread)
+        return;
+    // The server goes on its own thread, its database connection with it.
+    std::unique_ptr<ServerThread> thread = std::move(m_thread);
+    std::unique_ptr<appserver::IAppServer> server = std::move(m_server);
+    thread->Run([&] { server.reset(); }, ServerThread::Wait::Blocking);
 }
 
 appserver::IAppServer &SDCOMConnection::AppServer()
 {
     Open();
-    return *m_server;
+    return *m_proxy;
 }
 
 int32_t SDCOMConnection::ExecRemoteFunction(const QString &name, const rtl::Variant &params,

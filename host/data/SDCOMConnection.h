@@ -10,11 +10,21 @@
 
 namespace host {
 
+class ServerThread;
+
 // The connection to the application server. ServerName (the program id) or,
 // when it is blank, ServerGUID (the class id) selects a server registered
 // with appserver::RegisterServer; the server object is created on first use
 // with the session's connection parameters and lives until Close, a change
 // of server or parameters, or the component's end.
+//
+// The server object lives on a thread of its own (ServerThread): every call
+// runs there, one at a time, while the caller waits. A remote function may
+// take long (a whole budget table), so while one runs the GUI thread keeps
+// handling its events: the screen repaints and buttons answer, and their
+// handlers run inside the call, as inside a message pump. Provider requests
+// and late-bound methods are short and fill the caller's objects, so the
+// caller simply blocks for them.
 class SDCOMConnection : public QObject
 {
     Q_OBJECT
@@ -42,20 +52,25 @@ public:
     void Open();
     void Close();
 
-    // The application-server object for provider requests and late-bound
-    // calls (Invoke); connects on demand.
+    // The application server for provider requests and late-bound calls
+    // (Invoke): each call runs on the server's thread. Connects on demand.
     appserver::IAppServer &AppServer();
 
     // A remote function by name: 0 on success, else the server's reason in
-    // errorText. Connects on demand.
+    // errorText. Connects on demand; the GUI thread handles its events
+    // until the call returns.
     int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
                                rtl::Variant &output, QString &errorText);
 
 private:
+    class ThreadedServer;
+
     QString m_serverGuid;
     QString m_serverName;
     data::ConnectionParams m_params;
-    std::unique_ptr<appserver::IAppServer> m_server;
+    std::unique_ptr<ServerThread> m_thread;
+    std::unique_ptr<appserver::IAppServer> m_server; // used on m_thread only
+    std::unique_ptr<ThreadedServer> m_proxy;
 };
 
 } // namespace host
