@@ -5,18 +5,25 @@
 #include "platform/report/RichText.h"
 #include "platform/report/Units.h"
 #include "platform/rtl/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,6 +33,33 @@ namespace report {
 namespace {
 
 constexpr int kPageMargin = 12; // pixels of grey around the page
+constexpr QSize kDesignedSize(1000, 760);
+
+// The window manager's frame around the program's windows, as it drew the
+// active one; before any window is framed, a title bar's worth.
+QMargins FrameMargins(const QWidget *active)
+{
+    if (active) {
+        const QRect inner = active->geometry();
+        const QRect outer = active->frameGeometry();
+        const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        if (!m.isNull())
+            return m;
+    }
+    return QMargins(8, 32, 8, 8);
+}
+
+// A file name made of the report's title: the characters that file systems
+// or shells treat specially and runs of blanks go.
+QString FileNameOf(const QString &title)
+{
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")),
+                 QStringLiteral(" "));
+    name = name.simplified();
+    return name.isEmpty() ? QStringLiteral("Reporte") : name;
+}
 
 double PixelsPerMm(const QPaintDevice &device, double zoom)
 {
@@ -96,7 +130,7 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
       m_zoom(settings.zoomPercent / 100.0), m_buttons(settings.buttons)
 {
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    resize(1000, 760);
+    resize(kDesignedSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -164,9 +198,9 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<const TPreparedPages> pages,
                   QKeySequence::FindNext, find);
     connect(a, &QAction::triggered, this, [this] {
         if (!Find(m_findText->text()) && !m_findText->text().isEmpty())
-            QMessageBox::information(
-                this, windowTitle(),
-                QStringLiteral("No se encontró \"%1\"").arg(m_findText->text()));
+            ui::Application().MessageBox(
+                QStringLiteral("No se encontró \"%1\"").arg(m_findText->text()), windowTitle(),
+                ui::MB_OK | ui::MB_ICONINFORMATION);
     });
     connect(m_findText, &QLineEdit::returnPressed, a, &QAction::trigger);
 
@@ -298,16 +332,57 @@ void TPreviewWindow::PrintOnDefault()
     try {
         PrintOnDefaultPrinter(*m_pages);
     } catch (const rtl::Exception &e) {
-        QMessageBox::critical(this, windowTitle(), e.Message());
+        ui::Application().MessageBox(e.Message(), windowTitle(), ui::MB_OK | ui::MB_ICONSTOP);
     }
+}
+
+QString TPreviewWindow::SuggestedPdfPath() const
+{
+    const TPdfExport *filter = m_filter.data();
+    if (filter && !filter->FileName.isEmpty())
+        return filter->FileName;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(!documents.isEmpty() && QDir(documents).exists() ? documents
+                                                                       : QDir::homePath());
+    return folder.filePath(FileNameOf(windowTitle()) + QStringLiteral(".pdf"));
+}
+
+void TPreviewWindow::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        FitToScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+// The designed size where the screen has room, else the screen's available
+// area less the window manager's frame; centred there, so the title bar and
+// every edge are on the screen the window opens on (that of the window the
+// person works in).
+void TPreviewWindow::FitToScreen()
+{
+    const QWidget *active = QApplication::activeWindow();
+    QScreen *screen = active ? active->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = FrameMargins(active);
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    const QSize client = kDesignedSize.boundedTo(room);
+    resize(client);
+    // move() places the frame's corner.
+    move(area.left() + (room.width() - client.width()) / 2,
+         area.top() + (room.height() - client.height()) / 2);
 }
 
 void TPreviewWindow::ExportInteractively()
 {
     const TPdfExport *filter = m_filter.data();
-    QString suggested = filter ? filter->FileName : QString();
-    if (suggested.isEmpty())
-        suggested = QDir::home().filePath(windowTitle() + QStringLiteral(".pdf"));
+    const QString suggested = SuggestedPdfPath();
     QFileDialog::Options options;
     if (!(filter ? filter->OverwritePrompt : false))
         options |= QFileDialog::DontConfirmOverwrite;
@@ -333,7 +408,7 @@ void TPreviewWindow::ExportInteractively()
             return !progress->wasCanceled();
         });
     } catch (const rtl::Exception &e) {
-        QMessageBox::critical(this, windowTitle(), e.Message());
+        ui::Application().MessageBox(e.Message(), windowTitle(), ui::MB_OK | ui::MB_ICONSTOP);
     }
 }
 

@@ -24,6 +24,11 @@ class TPageView;
 // actions are found by object name: actFirst, actPrior, actNext, actLast,
 // actZoomIn, actZoomOut, actZoom100, actPageWidth, actFind, actPrint,
 // actExportPdf; the find text is edtFind and the page count lblPage.
+//
+// It opens at 1000 x 760 where the screen has room, and otherwise as large
+// as the screen's available area allows with the window manager's frame;
+// always centred and fully on that screen. Messages (a printer error, a
+// text not found) go through the application's message box.
 class TPreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -49,6 +54,15 @@ public:
     // A page as the preview draws it at the current zoom, on white.
     QImage PageImage(int page) const;
 
+    // Where the PDF export's file dialog starts: the export filter's file
+    // name when it has one, else the window's title as a file name in the
+    // user's documents folder (the home folder when there is none).
+    QString SuggestedPdfPath() const;
+
+protected:
+    // The first showing fits the window to its screen.
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void CurrentPageChanged(int page);
 
@@ -61,6 +75,7 @@ private:
     void UpdateState();
     void ExportInteractively();
     void PrintOnDefault();
+    void FitToScreen();
 
     std::shared_ptr<const TPreparedPages> m_pages;
     QPointer<TPdfExport> m_filter;
@@ -75,6 +90,7 @@ private:
     QLabel *m_pageLabel = nullptr;
     QLineEdit *m_findText = nullptr;
     QStringList m_buttons;
+    bool m_placed = false;
 };
 
 } // namespace report

@@ -2,10 +2,12 @@
 // the buttons a template offers, and a screenshot kept as an artifact.
 #include "ReportFixture.h"
 #include "platform/report/PreviewWindow.h"
+#include "platform/ui/Application.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -132,6 +134,35 @@ TEST(ReportPreview, OffersOnlyTheButtonsTheTemplateNames)
     EXPECT_FALSE(ActionOf(w, "actFind")->isVisible());
     EXPECT_FALSE(ActionOf(w, "actZoomIn")->isVisible());
     EXPECT_FALSE(ActionOf(w, "actExportPdf")->isVisible());
+}
+
+TEST(ReportPreview, MessagesUseTheApplicationsBoxAndTheExportSuggestsAFileOfTheTitle)
+{
+    ErrorReport r;
+    r.report.PrepareReport(true);
+    TPreviewWindow w(std::make_shared<report::TPreparedPages>(r.report.PreparedPages()),
+                     r.report.Template().preview, nullptr);
+    w.setWindowTitle(QStringLiteral("Reporte de Errores : "));
+
+    QStringList shown;
+    const ui::ScopedMessageBoxHandler boxes(
+        [&](const QString &text, const QString &caption, int flags) {
+            shown << caption + u'|' + text + u'|' + QString::number(flags);
+            return ui::IDOK;
+        });
+    w.findChild<QLineEdit *>(QStringLiteral("edtFind"))->setText(QStringLiteral("zzz"));
+    ActionOf(w, "actFind")->trigger();
+    // No printer on the test machine: its error, in the program's box.
+    ActionOf(w, "actPrint")->trigger();
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("Reporte de Errores : |No se encontró \"zzz\"|64"),
+                  QStringLiteral("Reporte de Errores : |No hay una impresora predeterminada|16"),
+              }));
+
+    EXPECT_EQ(QFileInfo(w.SuggestedPdfPath()).fileName(), QStringLiteral("Reporte de Errores.pdf"));
+    w.setWindowTitle(QStringLiteral("a/b\\c"));
+    EXPECT_EQ(QFileInfo(w.SuggestedPdfPath()).fileName(), QStringLiteral("a b c.pdf"));
 }
 
 TEST(ReportPreview, AModalPreviewReturnsWhenClosed)
