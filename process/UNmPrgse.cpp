@@ -91,7 +91,10 @@ TFrmNmPrgse::TFrmNmPrgse(QObject *owner)
     // Typing starts in the year; Enter in any box accepts, as on the
     // suite's other forms; after a run or a refusal the focus goes back
     // where the person goes on typing.
-    OnShow = [this](QObject *) { EdtAnoPres->setFocus(Qt::OtherFocusReason); };
+    OnShow = [this](QObject *) {
+        EdtAnoPres->setFocus(Qt::OtherFocusReason);
+        EdtAnoPres->selectAll(); // the year shown is replaced by what is typed
+    };
     for (QLineEdit *box : {EdtAnoPres, EdtSecAnte, EdtNroSecu})
         connect(box, &QLineEdit::returnPressed, BitBtnAcepta, &QAbstractButton::click);
     ConnectClick(

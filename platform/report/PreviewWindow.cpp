@@ -25,6 +25,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -349,11 +350,49 @@ QString TPreviewWindow::SuggestedPdfPath() const
 
 void TPreviewWindow::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous() && !m_placed) {
-        m_placed = true;
+    if (!event->spontaneous() && !m_placed.isValid()) {
+        m_placed.start();
         FitToScreen();
     }
     QDialog::showEvent(event);
+}
+
+// The window manager's frame is known only once it has framed the window:
+// until the window has settled, a frame that sticks out is brought back.
+void TPreviewWindow::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    KeepOnScreen();
+}
+
+void TPreviewWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    KeepOnScreen();
+}
+
+void TPreviewWindow::KeepOnScreen()
+{
+    constexpr qint64 kSettleMs = 2000;
+    if (!m_placed.isValid() || m_placed.elapsed() > kSettleMs || !isVisible() || !screen())
+        return;
+    const QRect area = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    if (area.contains(outer))
+        return;
+    const QRect inner = geometry();
+    const int frameWidth = outer.width() - inner.width();
+    const int frameHeight = outer.height() - inner.height();
+    const QSize client =
+        size().boundedTo(QSize(area.width() - frameWidth, area.height() - frameHeight));
+    if (client != size())
+        resize(client);
+    const int x =
+        std::clamp(outer.x(), area.left(), area.right() + 1 - client.width() - frameWidth);
+    const int y =
+        std::clamp(outer.y(), area.top(), area.bottom() + 1 - client.height() - frameHeight);
+    if (QPoint(x, y) != outer.topLeft())
+        move(x, y);
 }
 
 // The designed size where the screen has room, else the screen's available
@@ -373,10 +412,13 @@ void TPreviewWindow::FitToScreen()
     const QSize room(area.width() - frame.left() - frame.right(),
                      area.height() - frame.top() - frame.bottom());
     const QSize client = kDesignedSize.boundedTo(room);
-    resize(client);
-    // move() places the frame's corner.
-    move(area.left() + (room.width() - client.width()) / 2,
-         area.top() + (room.height() - client.height()) / 2);
+    // The client area's place, inside the frame to come.
+    setGeometry(QRect(QPoint(area.left() + frame.left() + (room.width() - client.width()) / 2,
+                             area.top() + frame.top() + (room.height() - client.height()) / 2),
+                      client));
+    // Should the real frame differ from the estimate, look again once the
+    // window manager has framed the window.
+    QTimer::singleShot(250, this, &TPreviewWindow::KeepOnScreen);
 }
 
 void TPreviewWindow::ExportInteractively()

@@ -4,6 +4,7 @@
 #include "platform/report/Template.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 
@@ -60,8 +61,11 @@ public:
     QString SuggestedPdfPath() const;
 
 protected:
-    // The first showing fits the window to its screen.
+    // The first showing fits the window to its screen; until it has
+    // settled, moves and resizes keep its frame there.
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 signals:
     void CurrentPageChanged(int page);
@@ -76,6 +80,7 @@ private:
     void ExportInteractively();
     void PrintOnDefault();
     void FitToScreen();
+    void KeepOnScreen();
 
     std::shared_ptr<const TPreparedPages> m_pages;
     QPointer<TPdfExport> m_filter;
@@ -90,7 +95,7 @@ private:
     QLabel *m_pageLabel = nullptr;
     QLineEdit *m_findText = nullptr;
     QStringList m_buttons;
-    bool m_placed = false;
+    QElapsedTimer m_placed; // since the first showing
 };
 
 } // namespace report

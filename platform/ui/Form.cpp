@@ -70,7 +70,12 @@ void TForm::SetBorderIcons(TBorderIcons icons)
 void TForm::ApplyWindowFlags()
 {
     const bool wasVisible = isVisible();
-    Qt::WindowFlags flags = m_borderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+    // A window without title-bar boxes is a dialog for the window system:
+    // window managers keep it over the window it stands for
+    // (WM_TRANSIENT_FOR is only written for dialogs) and offer it fewer
+    // boxes.
+    const bool boxless = m_borderStyle != bsNone && !(m_borderIcons & biSystemMenu);
+    Qt::WindowFlags flags = m_borderStyle == bsDialog || boxless ? Qt::Dialog : Qt::Window;
     if (m_borderStyle == bsNone) {
         flags |= Qt::FramelessWindowHint;
     } else {

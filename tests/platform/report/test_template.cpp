@@ -55,6 +55,7 @@ TEST(ErrorReportTemplate, PageIsLetterPortraitWithTenMillimetreMargins)
 {
     const TReportTemplate &t = ErrorTemplate();
     EXPECT_EQ(t.name, QStringLiteral("RptErrores"));
+    EXPECT_EQ(t.title, QStringLiteral("Reporte de Errores"));
     EXPECT_EQ(t.page.pageSize.id(), QPageSize::Letter);
     EXPECT_NEAR(t.page.SizeMm().width(), 215.9, 1e-9);
     EXPECT_NEAR(t.page.SizeMm().height(), 279.4, 1e-9);
