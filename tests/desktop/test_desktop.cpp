@@ -6,9 +6,10 @@
 
 #include "apps/znm-host/HostWindow.h"
 #include "host/data/SDCOMConnection.h"
-#include "platform/appserver/NmPrgseServer.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/ui/Desktop.h"
+#include "server/Identity.h"
+#include "server/NmPrgseServer.h"
 #include "tests/desktop/Desktop.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/TestDatabase.h"
@@ -191,12 +192,16 @@ TEST_F(DesktopTest, TheProgressDialogAnswersDuringALongTableAndHasNoTitleBarBoxe
 {
     SlowTableServer::Control slow;
     slow.Table = QStringLiteral("NM_PRECC");
-    appserver::RegisterServer(
-        kSlowProgId, QStringLiteral("{2C61B0D4-0000-4000-8000-00000000D351}"),
-        [&slow](const data::ConnectionParams &params) {
-            return std::make_unique<SlowTableServer>(
-                appserver::CreateNmPrgseServer(appserver::kNmPrgseProgId, params), slow);
-        });
+    appserver::RegisterServer(kSlowProgId, QStringLiteral("{2C61B0D4-0000-4000-8000-00000000D351}"),
+                              [&slow](const data::ConnectionParams &params) {
+                                  return std::make_unique<SlowTableServer>(
+                                      server::CreateNmPrgseServer(server::kNmPrgseProgId, params),
+                                      slow);
+                              });
+    struct Unregister
+    {
+        ~Unregister() { appserver::UnregisterServer(kSlowProgId); }
+    } unregister;
     Child<host::SDCOMConnection>("DCOMCnction").SetServerName(kSlowProgId);
     module->Fill(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("2"));
 
@@ -248,7 +253,6 @@ TEST_F(DesktopTest, TheProgressDialogAnswersDuringALongTableAndHasNoTitleBarBoxe
 
     Click(Child<QWidget>("BitBtnAcepta"));
     ASSERT_TRUE(WaitFor([&] { return success.Fired() && NoModal(); }, 30s));
-    appserver::UnregisterServer(kSlowProgId);
 
     // A title bar without boxes asked of the window manager: Motif hints
     // with functions (move only) and decorations (border and title only).

@@ -132,7 +132,9 @@ TEST(Form, SingleBorderFixesTheClientSizeAndNoIconsMeansNoSystemMenu)
     EXPECT_EQ(form.maximumSize(), QSize(600, 98));
 
     const Qt::WindowFlags flags = form.windowFlags();
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    // A dialog for the window system, so that it can stand over the
+    // window it belongs to (tests/desktop reads its hints back).
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     for (Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
                                 Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
