@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "budget sequence generation process of a payroll suite\nFor a company, a budget year and an existing budget sequence number, the\nprocess has the application server generate the nine budget tables of a\nnew sequence number, with a progress dialog, a process error log and a\nprintable error report. The package holds the host program znm-host, the\nprocess module, the suite's shared platform libraries and znm-demodb.")
 # The fonts the forms and the report are laid out in.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "fonts-liberation, libqt6sql6-sqlite, libqt6sql6-psql")
+# Qt's own texts (file dialog, standard buttons) in Spanish; English without.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME znmprgse-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
