@@ -84,7 +84,8 @@ public:
                 QStringLiteral("bench"));
             m_admin = admin;
         }
-        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        m_connection =
+            std::make_unique<data::SqlConnection>(m_params, data::OpenMode::CreateIfMissing);
         server::CreateSchema(*m_connection);
         server::demo::LoadDemo(*m_connection, server::demo::FullDemo());
     }

@@ -66,7 +66,8 @@ public:
                               QStringLiteral("CREATE DATABASE ") + m_params.Database,
                               QStringLiteral("bench"));
         }
-        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        m_connection =
+            std::make_unique<data::SqlConnection>(m_params, data::OpenMode::CreateIfMissing);
         server::CreateSchema(*m_connection);
         Exec(QStringLiteral("INSERT INTO GN_PROGR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_PROG, "
                             "NOM_PROG, MOD_PROG, TIP_PROG) VALUES ('BENCH', "

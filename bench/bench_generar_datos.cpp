@@ -120,7 +120,8 @@ public:
             Exec(server, QStringLiteral("DROP DATABASE IF EXISTS ") + m_params.Database);
             Exec(server, QStringLiteral("CREATE DATABASE ") + m_params.Database);
         }
-        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        m_connection =
+            std::make_unique<data::SqlConnection>(m_params, data::OpenMode::CreateIfMissing);
         server::CreateSchema(*m_connection);
         Fill();
     }

@@ -129,7 +129,8 @@ int main(int argc, char **argv)
         const data::Engine engine = data::EngineOf(params.DriverID);
         if (engine == data::Engine::PG)
             EnsurePgDatabase(params);
-        data::SqlConnection connection(params);
+        // The one program that creates a SQLite database.
+        data::SqlConnection connection(params, data::OpenMode::CreateIfMissing);
         if (server::HasSchema(connection)) {
             if (parser.isSet(ifMissing)) {
                 Print(stdout,

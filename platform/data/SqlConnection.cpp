@@ -1,14 +1,18 @@
 #include "platform/data/SqlConnection.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringList>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtGlobal>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace data {
@@ -23,6 +27,22 @@ QString DatabaseTextOf(const QSqlError &error)
     if (text.isEmpty())
         text = error.driverText().trimmed();
     return text;
+}
+
+template <typename Handle> Handle *NativeHandle(const QSqlDriver *driver, const char *typeName)
+{
+    if (!driver)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle *const *>(handle.constData());
+}
+
+// Qt names the handle by the struct behind libpq's typedef.
+PGconn *PgHandle(const QSqlDriver *driver)
+{
+    return NativeHandle<PGconn>(driver, "pg_conn*");
 }
 
 QString WithoutPassword(QString text, const QString &password)
@@ -86,7 +106,74 @@ ESqlError::ESqlError(const QString &operation, const QString &driverText, const 
 {
 }
 
-SqlConnection::SqlConnection(const ConnectionParams &params)
+bool ConnectionLost(const QSqlDatabase &db, QString *reason)
+{
+    return ConnectionLost(db.driver(), reason);
+}
+
+bool ConnectionLost(const QSqlDriver *driver, QString *reason)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    // Qt's driver closes itself when it sees the session gone; before that
+    // the client library tells.
+    PGconn *pg = PgHandle(driver);
+    if (driver->isOpen() && pg && PQstatus(pg) != CONNECTION_BAD)
+        return false;
+    if (reason) {
+        // libpq's text may hold several lines ("FATAL: ...", "server
+        // closed the connection unexpectedly", hints): keep them, one line.
+        QStringList lines;
+        if (pg)
+            for (const QString &line :
+                 QString::fromUtf8(PQerrorMessage(pg)).split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    lines << line.trimmed();
+        *reason = lines.join(QLatin1Char(' '));
+    }
+    return true;
+}
+
+bool EndsSession(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+           code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}
+
+bool TransactionOpen(const QSqlDatabase &db)
+{
+    if (PGconn *pg = PgHandle(db.driver())) {
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
+    if (sqlite3 *lite = NativeHandle<sqlite3>(db.driver(), "sqlite3*"))
+        return sqlite3_get_autocommit(lite) == 0;
+    return false;
+}
+
+bool TransactionAborted(const QSqlDatabase &db)
+{
+    PGconn *pg = PgHandle(db.driver());
+    return pg && PQtransactionStatus(pg) == PQTRANS_INERROR;
+}
+
+QString FailureText(const QSqlDatabase &db, const QSqlError &error)
+{
+    return FailureText(db.driver(), error);
+}
+
+QString FailureText(const QSqlDriver *driver, const QSqlError &error)
+{
+    QString reason;
+    if (ConnectionLost(driver, &reason) ||
+        (driver && driver->dbmsType() == QSqlDriver::PostgreSQL && EndsSession(error)))
+        return QStringLiteral("se perdió la conexión con la base de datos: ") +
+               (reason.isEmpty() ? DatabaseTextOf(error).simplified() : reason);
+    return DatabaseTextOf(error);
+}
+
+SqlConnection::SqlConnection(const ConnectionParams &params, OpenMode mode)
     : m_params(params), m_engine(EngineOf(params.DriverID)), m_name(NextConnectionName())
 {
     const QString qtDriver =
@@ -99,7 +186,7 @@ SqlConnection::SqlConnection(const ConnectionParams &params)
     m_db = QSqlDatabase::addDatabase(qtDriver, m_name);
     m_db.setDatabaseName(params.Database);
     if (m_engine == Engine::SQLite) {
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        OpenSQLite(mode);
     } else {
         m_db.setHostName(params.Server);
         if (params.Port > 0)
@@ -111,6 +198,10 @@ SqlConnection::SqlConnection(const ConnectionParams &params)
 
     try {
         if (!m_db.open()) {
+            if (m_engine == Engine::SQLite && mode == OpenMode::Existing &&
+                !QFileInfo::exists(params.Database))
+                throw rtl::EDatabaseError(
+                    QStringLiteral("No existe la base de datos %1").arg(params.Database));
             const QString where = m_engine == Engine::PG && !params.Server.isEmpty()
                                       ? QStringLiteral(" en el servidor %1").arg(params.Server)
                                       : QString();
@@ -139,12 +230,25 @@ SqlConnection::~SqlConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+void SqlConnection::OpenSQLite(OpenMode mode)
+{
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+    const QString &path = m_params.Database;
+    if (mode == OpenMode::Existing && path != QLatin1String(":memory:")) {
+        // SQLite's "mode=rw" opens for writing but never creates the file;
+        // the path travels percent-encoded, as a URI's path must.
+        m_db.setDatabaseName(
+            QStringLiteral("file:") +
+            QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+            QStringLiteral("?mode=rw"));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
+    m_db.setConnectOptions(options);
+}
+
 void SqlConnection::SetUpSQLite()
 {
-    const QVariant handle = m_db.driver()->handle();
-    sqlite3 *sqlite = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *sqlite = NativeHandle<sqlite3>(m_db.driver(), "sqlite3*");
     if (!sqlite)
         throw rtl::EDatabaseError(QStringLiteral(
             "Conexión SQLite sin manejador nativo: no se pueden registrar sus funciones"));
@@ -189,21 +293,22 @@ QSqlQuery PrepareChecked(const QSqlDatabase &db, const QString &sql, const QStri
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw ESqlError(operation, DatabaseTextOf(query.lastError()), sql);
+        throw ESqlError(operation, FailureText(db, query.lastError()), sql);
     return query;
 }
 
 void ExecChecked(QSqlQuery &query, const QString &operation)
 {
     if (!query.exec())
-        throw ESqlError(operation, DatabaseTextOf(query.lastError()), query.lastQuery());
+        throw ESqlError(operation, FailureText(query.driver(), query.lastError()),
+                        query.lastQuery());
 }
 
 void ExecChecked(const QSqlDatabase &db, const QString &sql, const QString &operation)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw ESqlError(operation, DatabaseTextOf(query.lastError()), sql);
+        throw ESqlError(operation, FailureText(db, query.lastError()), sql);
 }
 
 TransactionScope::TransactionScope(const QSqlDatabase &db, Engine engine, QString operation)
@@ -235,8 +340,11 @@ void TransactionScope::Commit()
     m_open = false;
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString text = DatabaseTextOf(query.lastError());
-        Rollback();
+        const QString text = FailureText(m_db, query.lastError());
+        // PostgreSQL has ended the transaction already; a ROLLBACK there
+        // would only draw a warning.
+        if (TransactionOpen(m_db))
+            Rollback();
         throw ESqlError(m_operation, text, QStringLiteral("COMMIT"));
     }
 }
@@ -244,6 +352,8 @@ void TransactionScope::Commit()
 void TransactionScope::Rollback() noexcept
 {
     m_open = false;
+    if (ConnectionLost(m_db))
+        return; // the server dropped the transaction with the session
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("ROLLBACK")))
         qWarning("TransactionScope: ROLLBACK failed: %s",

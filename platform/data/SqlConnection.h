@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -43,10 +44,21 @@ private:
     QString m_statement;
 };
 
+// Whether opening a SQLite connection may create its file. A session's
+// database is only ever opened (a mistyped path must not leave an empty
+// database behind); only the program that builds a database, and tests,
+// create one.
+enum class OpenMode
+{
+    Existing, // a missing file raises "No existe la base de datos <path>"
+    CreateIfMissing
+};
+
 // An open Qt SQL connection for one set of connection parameters, under a
 // name of its own so that any number of them can live side by side.
 //
-// SQLite: the file is created when missing; foreign keys are enforced,
+// SQLite: the file must exist unless the mode allows creating it (an
+// in-memory database, ":memory:", always opens); foreign keys are enforced,
 // writers wait up to 10 s for a lock, the journal is write-ahead (readers
 // never block the other connections of the process that write), and the
 // SQL functions that the suite's statements use and SQLite lacks are
@@ -63,7 +75,7 @@ private:
 class SqlConnection
 {
 public:
-    explicit SqlConnection(const ConnectionParams &params);
+    explicit SqlConnection(const ConnectionParams &params, OpenMode mode = OpenMode::Existing);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
@@ -74,6 +86,7 @@ public:
     const QString &Name() const { return m_name; }
 
 private:
+    void OpenSQLite(OpenMode mode);
     void SetUpSQLite();
     void SetUpPG();
 
@@ -82,6 +95,33 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// The state of the engine's session behind a Qt connection, read from the
+// driver's own handle.
+//
+// True when the session is gone (PostgreSQL: the server ended it or the
+// network dropped); `reason` then receives the client library's text, such
+// as "terminating connection due to administrator command". SQLite
+// connections are never lost.
+bool ConnectionLost(const QSqlDatabase &db, QString *reason = nullptr);
+bool ConnectionLost(const QSqlDriver *driver, QString *reason = nullptr);
+// True for an error by which the server ends the session: SQLSTATE class 08
+// (connection exception) or 57P01-57P03 (the server shutting down or
+// terminating the session), which arrive before the client library sees
+// the session closed.
+bool EndsSession(const QSqlError &error);
+// True when the engine holds a transaction open on the session (an aborted
+// one included). PostgreSQL ends a transaction whose COMMIT failed; SQLite
+// keeps it when the commit could not take its lock.
+bool TransactionOpen(const QSqlDatabase &db);
+// True when PostgreSQL holds a transaction that a failed statement aborted:
+// it accepts nothing but a rollback, and answers COMMIT by rolling back.
+bool TransactionAborted(const QSqlDatabase &db);
+// The text of a failed statement on `db`: the engine's own text, or, when
+// the session was lost, "se perdió la conexión con la base de datos: "
+// followed by the reason.
+QString FailureText(const QSqlDatabase &db, const QSqlError &error);
+QString FailureText(const QSqlDriver *driver, const QSqlError &error);
 
 // Checked execution: a failure raises ESqlError with the operation, the
 // driver's text and the statement.
@@ -94,9 +134,10 @@ void ExecChecked(QSqlQuery &query, const QString &operation);
 void ExecChecked(const QSqlDatabase &db, const QString &sql, const QString &operation);
 
 // One transaction, committed when the scope is left normally and rolled
-// back when an exception leaves it. A failed commit rolls back and raises
-// ESqlError from the destructor, which is safe because no other exception
-// is in flight then. Commit() ends the transaction early.
+// back when an exception leaves it. A failed commit raises ESqlError from
+// the destructor, which is safe because no other exception is in flight
+// then; it rolls back only a transaction the engine still holds open.
+// Commit() ends the transaction early.
 class TransactionScope
 {
 public:

@@ -232,7 +232,8 @@ TestDatabase::~TestDatabase()
 data::SqlConnection &TestDatabase::Connection()
 {
     if (!m_connection)
-        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        m_connection =
+            std::make_unique<data::SqlConnection>(m_params, data::OpenMode::CreateIfMissing);
     return *m_connection;
 }
 

@@ -6,7 +6,10 @@
 #include "platform/data/SqlConnection.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 namespace {
@@ -59,6 +62,40 @@ TEST(SqlConnectionDriver, IdsWithoutADriverHereAreRefusedByName)
     }
     EXPECT_EQ(data::EngineOf(QStringLiteral("sqlite")), Engine::SQLite);
     EXPECT_EQ(data::EngineOf(QStringLiteral("PG")), Engine::PG);
+}
+
+// Opening a SQLite database never creates it: a mistyped path is refused
+// by name and leaves no file behind. Paths with characters that a URI
+// would read otherwise open like any other.
+TEST(SqlConnectionSqlite, AMissingFileIsRefusedAndNotCreatedUnlessAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"nomina.db", "año 2026 #1?%20.db"}) {
+        SCOPED_TRACE(name);
+        data::ConnectionParams p;
+        p.DriverID = QStringLiteral("SQLite");
+        p.Database = QDir(dir.path()).filePath(QString::fromUtf8(name));
+        try {
+            data::SqlConnection c(p);
+            ADD_FAILURE() << "opened";
+        } catch (const rtl::EDatabaseError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("No existe la base de datos ") + p.Database);
+        }
+        EXPECT_FALSE(QFile::exists(p.Database));
+
+        {
+            data::SqlConnection created(p, data::OpenMode::CreateIfMissing);
+        }
+        ASSERT_TRUE(QFile::exists(p.Database));
+        data::SqlConnection opened(p);
+        QSqlQuery q(opened.Database());
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE T (X INTEGER)")));
+    }
+    data::ConnectionParams memory;
+    memory.DriverID = QStringLiteral("SQLite");
+    memory.Database = QStringLiteral(":memory:");
+    EXPECT_NO_THROW(data::SqlConnection{memory});
 }
 
 TEST(SqlConnectionPg, FailedConnectionNeverShowsThePassword)
