@@ -93,8 +93,19 @@ void SDatabase::SetConnected(bool connected)
 
 void SDatabase::Open()
 {
-    if (m_connection)
+    if (m_connection && !m_lost)
         return;
+    if (m_lost) {
+        // A transaction lost with the session is the caller's to end: a
+        // statement on a new connection would run outside it.
+        if (m_inTransaction)
+            throw rtl::EDatabaseError(
+                QStringLiteral("%1: %2; termine la transacción (Rollback) antes de seguir")
+                    .arg(ComponentName(*this), LostText()));
+        m_connection.reset();
+        m_lost = false;
+        m_lostReason.clear();
+    }
     if (m_connecting)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: la conexión se cerró durante su evento AfterConnect")
@@ -106,7 +117,7 @@ void SDatabase::Open()
             e.SetMessage(QString(e.Message()).replace(m_params.Password, QStringLiteral("****")));
         throw;
     }
-    m_inTransaction = false;
+    EndTransaction(false);
     if (!m_afterConnect)
         return;
     m_connecting = true;
@@ -126,11 +137,13 @@ void SDatabase::Close()
         return;
     RollbackQuietly();
     m_connection.reset();
+    m_lost = false;
+    m_lostReason.clear();
 }
 
 void SDatabase::EnsureConnected()
 {
-    if (!m_connection)
+    if (!m_connection || m_lost)
         Open();
 }
 
@@ -163,19 +176,21 @@ QString SDatabase::ResolveConditionalParts(const QString &text) const
 QSqlQuery SDatabase::ExecInternal(const QString &text, const QVariantList &values)
 {
     const QSqlDatabase &db = Connection().Database();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (values.isEmpty()) {
         // Utility statements (BEGIN, SAVEPOINT) cannot be prepared on
         // PostgreSQL.
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
         if (!query.exec(text))
-            throw data::ESqlError(ComponentName(*this), ErrorTextOf(query.lastError()), text);
+            throw StatementError(ComponentName(*this), query.lastError(), text);
         return query;
     }
-    QSqlQuery query = data::PrepareChecked(db, text, ComponentName(*this));
+    if (!query.prepare(text))
+        throw StatementError(ComponentName(*this), query.lastError(), text);
     for (const QVariant &v : values)
         query.addBindValue(v);
-    data::ExecChecked(query, ComponentName(*this));
+    if (!query.exec())
+        throw StatementError(ComponentName(*this), query.lastError(), text);
     return query;
 }
 
@@ -212,14 +227,35 @@ void SDatabase::Commit()
     if (!m_inTransaction)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: no hay una transacción activa").arg(ComponentName(*this)));
-    m_inTransaction = false;
-    QSqlQuery commit(m_connection->Database());
-    if (!commit.exec(QStringLiteral("COMMIT"))) {
-        const QString text = ErrorTextOf(commit.lastError());
-        QSqlQuery rollback(m_connection->Database());
-        rollback.exec(QStringLiteral("ROLLBACK")); // the engine may have ended it already
+    if (m_lost) {
+        const QString text = LostText();
+        EndTransaction(false);
         throw data::ESqlError(ComponentName(*this), text, QStringLiteral("COMMIT"));
     }
+    const QSqlDatabase &db = m_connection->Database();
+    if (data::TransactionAborted(db)) {
+        // PostgreSQL would answer COMMIT of a transaction that a failed
+        // statement aborted by rolling it back, without an error: say so.
+        RollbackQuietly();
+        throw data::ESqlError(ComponentName(*this),
+                              QStringLiteral("la transacción quedó anulada por una sentencia "
+                                             "fallida y se deshizo; no se confirmó nada"),
+                              QStringLiteral("COMMIT"));
+    }
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const data::ESqlError error =
+            StatementError(ComponentName(*this), commit.lastError(), QStringLiteral("COMMIT"));
+        // The engine may have ended the transaction itself (PostgreSQL
+        // always does); a ROLLBACK then would only draw a warning.
+        if (!m_lost && data::TransactionOpen(db)) {
+            QSqlQuery rollback(db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+        }
+        EndTransaction(false);
+        throw error;
+    }
+    EndTransaction(true);
 }
 
 void SDatabase::Rollback()
@@ -227,18 +263,79 @@ void SDatabase::Rollback()
     if (!m_inTransaction)
         throw rtl::EDatabaseError(
             QStringLiteral("%1: no hay una transacción activa").arg(ComponentName(*this)));
-    m_inTransaction = false;
-    ExecInternal(QStringLiteral("ROLLBACK"));
+    if (m_lost) {
+        // The server dropped the transaction with the session.
+        EndTransaction(false);
+        return;
+    }
+    try {
+        ExecInternal(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        EndTransaction(false);
+        throw;
+    }
+    EndTransaction(false);
 }
 
 void SDatabase::RollbackQuietly() noexcept
 {
-    if (!m_inTransaction || !m_connection)
+    if (!m_inTransaction)
         return;
+    if (m_connection && !m_lost) {
+        QSqlQuery rollback(m_connection->Database());
+        if (!rollback.exec(QStringLiteral("ROLLBACK")) &&
+            !data::ConnectionLost(m_connection->Database()))
+            qWarning("SDatabase: ROLLBACK failed: %s",
+                     qPrintable(ErrorTextOf(rollback.lastError())));
+    }
+    EndTransaction(false);
+}
+
+void SDatabase::WhenTransactionEnds(QObject *context, std::function<void(bool committed)> handler)
+{
+    if (m_inTransaction)
+        m_transactionEnd.emplace_back(context, std::move(handler));
+}
+
+void SDatabase::EndTransaction(bool committed) noexcept
+{
     m_inTransaction = false;
-    QSqlQuery rollback(m_connection->Database());
-    if (!rollback.exec(QStringLiteral("ROLLBACK")))
-        qWarning("SDatabase: ROLLBACK failed: %s", qPrintable(ErrorTextOf(rollback.lastError())));
+    auto handlers = std::exchange(m_transactionEnd, {});
+    for (auto &[context, handler] : handlers)
+        if (context)
+            handler(committed);
+}
+
+QString SDatabase::LostText() const
+{
+    QString text = QStringLiteral("se perdió la conexión con la base de datos: ") + m_lostReason;
+    if (m_inTransaction)
+        text += QStringLiteral("; la transacción abierta se perdió con ella y no se rehace");
+    return text;
+}
+
+data::ESqlError SDatabase::StatementError(const QString &operation, const QSqlError &error,
+                                          const QString &statement)
+{
+    if (m_connection && !m_lost &&
+        (data::ConnectionLost(m_connection->Database(), &m_lostReason) ||
+         (m_connection->GetEngine() == data::Engine::PG && data::EndsSession(error)))) {
+        m_lost = true;
+        if (m_lostReason.isEmpty())
+            m_lostReason = ErrorTextOf(error).simplified();
+        // Whatever the transaction wrote is gone: those waiting on it learn
+        // it now, while the caller still has to end it.
+        auto handlers = std::exchange(m_transactionEnd, {});
+        for (auto &[context, handler] : handlers)
+            if (context)
+                handler(false);
+    }
+    return data::ESqlError(operation, m_lost ? LostText() : ErrorTextOf(error), statement);
+}
+
+void SDatabase::LogStatement(const LoggedStatement &entry, const StatementOptions &options) const
+{
+    WriteLog(entry, options.LogToCategory);
 }
 
 void SDatabase::WriteLog(const LoggedStatement &entry, bool toCategory) const
@@ -279,7 +376,7 @@ void SDatabase::Execute(QSqlQuery &query, const QString &text, const data::TPara
         QString statement = resolved;
         if (options.ValuesInError && !entry.Values.isEmpty())
             statement += QStringLiteral("\nValores: ") + ValuesText(entry.Values);
-        throw data::ESqlError(options.Operation, ErrorTextOf(error), statement);
+        throw StatementError(options.Operation, error, statement);
     };
     if (parsed.Occurrences.isEmpty()) {
         // Without values the text goes as it is: PostgreSQL prepares only

@@ -8,10 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -45,6 +48,13 @@ struct StatementOptions
 // that statement, and may run statements itself. An error raised by it
 // closes the connection again and reaches whoever caused the attempt.
 //
+// A PostgreSQL session that the server ends (or the network drops) is
+// noticed at the first statement that fails on it, which reports the
+// client library's reason. The next statement outside a transaction
+// connects anew (AfterConnect runs again). A transaction that was open is
+// lost, never redone: every statement fails until the caller ends it;
+// Rollback then succeeds and Commit raises.
+//
 // The password is never written to an error text or the statement log.
 class SDatabase : public QObject
 {
@@ -71,7 +81,8 @@ public:
     // The driver id as set: "SQLite", "PG", "MSSQL", "ORA".
     QString GetDriverName() const { return m_params.DriverID; }
 
-    bool Connected() const { return m_connection != nullptr; }
+    // False once the session was found lost.
+    bool Connected() const { return m_connection != nullptr && !m_lost; }
     void SetConnected(bool connected);
     void Open();
     // Rolls back an open transaction and disconnects.
@@ -100,11 +111,21 @@ public:
     void SetSIsolationLevel(int level);
 
     // An explicit transaction; connects on demand. Starting one while one is
-    // open, or ending one that is not, raises rtl::EDatabaseError.
+    // open, or ending one that is not, raises rtl::EDatabaseError. A COMMIT
+    // that fails is followed by a ROLLBACK only when the engine still holds
+    // the transaction (SQLite could not take its lock; PostgreSQL has ended
+    // it). On PostgreSQL a transaction that an earlier failure aborted is
+    // rolled back, not committed, and Commit raises.
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // Runs `handler` once, when the open transaction ends: with true once it
+    // committed, with false when it was rolled back, failed to commit or was
+    // lost with the connection. Nothing runs for a `context` that is gone by
+    // then. The handler must not throw. Outside a transaction it does
+    // nothing.
+    void WhenTransactionEnds(QObject *context, std::function<void(bool committed)> handler);
 
     // Receives every statement that runs on this connection (tests capture
     // it; the host may write it to its own log). Empty: no log.
@@ -138,6 +159,18 @@ public:
     QSqlQuery ExecInternal(const QString &text, const QVariantList &values = {});
     // The engine of the open connection; connects on demand.
     data::Engine Engine();
+    // The error to raise for a statement of this connection that failed:
+    // the engine's text, or the reason the connection was lost (which it
+    // notes, see the class comment).
+    data::ESqlError StatementError(const QString &operation, const QSqlError &error,
+                                   const QString &statement);
+    // Gives `entry` to the statement log and, when `options` ask, to the
+    // logging category; for statements a dataset runs itself.
+    void LogStatement(const LoggedStatement &entry, const StatementOptions &options) const;
+    bool LogsStatements(const StatementOptions &options) const
+    {
+        return m_log || options.LogToCategory;
+    }
 
 private:
     void EnsureConnected();
@@ -146,6 +179,8 @@ private:
     // An open transaction is given up; a failure is only reported, since
     // the caller is already on an error path or closing.
     void RollbackQuietly() noexcept;
+    void EndTransaction(bool committed) noexcept;
+    QString LostText() const;
 
     data::ConnectionParams m_params;
     std::unique_ptr<data::SqlConnection> m_connection;
@@ -155,6 +190,9 @@ private:
     int m_isolationLevel = 0;
     bool m_inTransaction = false;
     bool m_connecting = false;
+    bool m_lost = false; // the session is gone; m_lostReason says why
+    QString m_lostReason;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_transactionEnd;
 };
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace host {
 
@@ -19,6 +20,9 @@ namespace {
 const QString kSavepoint = QStringLiteral("znm_fila");
 const QString kSetSavepoint = QStringLiteral("SAVEPOINT ") + kSavepoint;
 const QString kReleaseSavepoint = QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint;
+// Most values one statement binds: both engines take more (SQLite 32766,
+// PostgreSQL 65535).
+constexpr int kMaxValues = 30000;
 
 bool IsIdentifier(const QString &name)
 {
@@ -179,8 +183,8 @@ void SQuery::InternalOpen()
             rows.push_back(std::move(row));
         }
         if (query.lastError().isValid())
-            throw data::ESqlError(options.Operation, query.lastError().text(),
-                                  db.ResolveConditionalParts(Text()));
+            throw db.StatementError(options.Operation, query.lastError(),
+                                    db.ResolveConditionalParts(Text()));
     }
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         if (columns[i].Type == data::ftUnknown)
@@ -288,11 +292,19 @@ void SQuery::BeginApplyUpdates()
                 .arg(Label()));
     m_ownTransaction = !db.InTransaction();
     m_applyBroken = false;
+    m_applyBrokenReason.clear();
     EndApplyStatements();
-    if (m_ownTransaction)
-        db.StartTransaction();
     m_applySQLite = db.Engine() == data::Engine::SQLite;
     m_applyOptions = Options(QStringLiteral("ApplyUpdates"));
+}
+
+void SQuery::EnsureApplyTransaction()
+{
+    // The apply's own transaction starts with its first statement; after a
+    // batch was undone by rolling it back, the next statement starts it
+    // again.
+    if (m_ownTransaction && !m_connection->InTransaction())
+        m_connection->StartTransaction();
 }
 
 void SQuery::EndApplyStatements()
@@ -311,20 +323,34 @@ void SQuery::EndApplyUpdates(int /*errorCount*/)
     if (m_applyBroken) {
         // A savepoint could not be undone: nothing of this apply is
         // trusted, so nothing is marked done.
-        if (own)
+        if (own && db.InTransaction())
             db.Rollback();
         throw rtl::EDatabaseError(
-            QStringLiteral("%1: ApplyUpdates no pudo deshacer una fila fallida; no se aplicó "
+            QStringLiteral("%1: ApplyUpdates no pudo deshacer una fila fallida (%2); no se aplicó "
                            "ningún cambio")
-                .arg(Label()));
+                .arg(Label(), m_applyBrokenReason));
     }
-    if (own)
-        db.Commit();
+    if (own) {
+        if (db.InTransaction())
+            db.Commit();
+        return;
+    }
+    // Inside the caller's transaction: what this apply wrote is done only
+    // once that transaction commits, and pending again if it does not.
+    HoldApplied();
+    if (!m_awaitingTransaction) {
+        m_awaitingTransaction = true;
+        db.WhenTransactionEnds(this, [this](bool committed) {
+            m_awaitingTransaction = false;
+            ReleaseHeld(committed);
+        });
+    }
 }
 
 void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
 {
     SDatabase &db = *m_connection;
+    EnsureApplyTransaction();
     // Declared first so that a failed statement is released only after the
     // rollback to the savepoint: PostgreSQL refuses everything, releasing
     // included, inside a transaction that a failure aborted.
@@ -352,10 +378,110 @@ void SQuery::ApplyRecordUpdate(TUpdateRecord &update)
             db.ExecInternal(kReleaseSavepoint);
         } catch (const rtl::Exception &e) {
             m_applyBroken = true;
+            m_applyBrokenReason = e.Message();
             qWarning("%s: %s", qPrintable(Label()), qPrintable(e.Message()));
         }
         throw;
     }
+}
+
+bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
+{
+    SDatabase &db = *m_connection;
+    if (m_applyBroken)
+        return false;
+    const InsertStatement &s = ApplyInsertStatement();
+    if (s.Written.isEmpty())
+        return false;
+    // The first statement of a transaction of the apply's own needs no
+    // savepoint: undoing it is rolling that transaction back.
+    const bool fresh = m_ownTransaction && !db.InTransaction();
+    if (fresh)
+        db.StartTransaction();
+    else
+        ExecRowSavepoint(m_savepoint, kSetSavepoint);
+    // Released after the rollback below, as ApplyRecordUpdate's query.
+    std::optional<QSqlQuery> prepared;
+    int preparedRows = 0;
+    try {
+        const int chunk = std::max(1, std::min<int>(kBatchRows, kMaxValues / s.Written.size()));
+        for (auto it = batch.begin(); it != batch.end();) {
+            const int rows = int(std::min<std::ptrdiff_t>(chunk, batch.end() - it));
+            InsertChunk(it, rows, prepared, preparedRows);
+            it += rows;
+        }
+        prepared.reset();
+        if (!fresh)
+            ExecRowSavepoint(m_release, kReleaseSavepoint);
+        return true;
+    } catch (const std::exception &) {
+        try {
+            if (fresh) {
+                db.Rollback();
+            } else {
+                db.ExecInternal(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                db.ExecInternal(kReleaseSavepoint);
+            }
+        } catch (const rtl::Exception &e) {
+            m_applyBroken = true;
+            m_applyBrokenReason = e.Message();
+        }
+        return false;
+    }
+}
+
+void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows,
+                         std::optional<QSqlQuery> &prepared, int &preparedRows)
+{
+    SDatabase &db = *m_connection;
+    const InsertStatement &s = ApplyInsertStatement();
+    // The statement with `marker(field, row)` for each value.
+    const auto statement = [&](const auto &marker) {
+        QString text = s.Head;
+        for (int r = 0; r < rows; ++r) {
+            text += r ? QStringLiteral(", (") : QStringLiteral("(");
+            for (int i = 0; i < s.Written.size(); ++i)
+                text += (i ? QStringLiteral(", ") : QString()) + marker(*s.Written[i], r);
+            text += QLatin1Char(')');
+        }
+        return text + s.Tail;
+    };
+    if (!prepared || preparedRows != rows) {
+        prepared.reset();
+        const QString text = statement([](const TField &, int) { return QStringLiteral("?"); });
+        QSqlQuery query = db.NewQuery();
+        if (!query.prepare(text))
+            throw db.StatementError(m_applyOptions.Operation, query.lastError(), text);
+        prepared = std::move(query);
+        preparedRows = rows;
+    }
+    QSqlQuery &query = *prepared;
+    int pos = 0;
+    for (int r = 0; r < rows; ++r)
+        for (const TField *f : s.Written)
+            query.bindValue(pos++, ToSqlValue(first[r].Values[f->Index()], f->DataType()));
+    if (db.LogsStatements(m_applyOptions)) {
+        LoggedStatement entry;
+        entry.Text = statement([](const TField &f, int r) {
+            return QLatin1Char(':') + MarkerName(f) + QStringLiteral("_%1").arg(r + 1);
+        });
+        for (int r = 0; r < rows; ++r)
+            for (const TField *f : s.Written)
+                entry.Values.append({MarkerName(*f) + QStringLiteral("_%1").arg(r + 1),
+                                     first[r].Values[f->Index()]});
+        db.LogStatement(entry, m_applyOptions);
+    }
+    if (!query.exec())
+        throw db.StatementError(m_applyOptions.Operation, query.lastError(), query.lastQuery());
+    // Both engines return the rows of a multi-row INSERT ... RETURNING in
+    // the order of its VALUES.
+    for (int r = 0; r < rows && !s.Returned.isEmpty() && query.next(); ++r)
+        for (int i = 0; i < s.Returned.size(); ++i) {
+            TField *f = s.Returned[i];
+            first[r].Values[f->Index()] =
+                f->Convert(data::FromSqlValue(query.value(i), f->DataType()));
+        }
+    query.finish();
 }
 
 void SQuery::ExecRowSavepoint(std::optional<QSqlQuery> &held, const QString &text)
@@ -366,22 +492,16 @@ void SQuery::ExecRowSavepoint(std::optional<QSqlQuery> &held, const QString &tex
         db.ExecInternal(text);
         return;
     }
-    const auto fail = [&](const QSqlError &error) {
-        QString driverText = error.databaseText().trimmed();
-        if (driverText.isEmpty())
-            driverText = error.driverText().trimmed();
-        throw data::ESqlError(db.objectName().isEmpty() ? QStringLiteral("SDatabase")
-                                                        : db.objectName(),
-                              driverText, text);
-    };
+    const QString operation =
+        db.objectName().isEmpty() ? QStringLiteral("SDatabase") : db.objectName();
     if (!held) {
         QSqlQuery query = db.NewQuery();
         if (!query.prepare(text))
-            fail(query.lastError());
+            throw db.StatementError(operation, query.lastError(), text);
         held = std::move(query);
     }
     if (!held->exec())
-        fail(held->lastError());
+        throw db.StatementError(operation, held->lastError(), text);
 }
 
 SQuery::InsertStatement &SQuery::ApplyInsertStatement()
@@ -402,12 +522,14 @@ SQuery::InsertStatement &SQuery::ApplyInsertStatement()
             s.Returned << f;
         }
     }
-    s.Text = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
-                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(m_applyTable, columns.join(QStringLiteral(", ")),
-                                          markers.join(QStringLiteral(", ")));
+    s.Head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                 .arg(m_applyTable, columns.join(QStringLiteral(", ")));
     if (!returning.isEmpty())
-        s.Text += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+        s.Tail = QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+    s.Text = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
+                               : s.Head + QLatin1Char('(') + markers.join(QStringLiteral(", ")) +
+                                     QLatin1Char(')');
+    s.Text += s.Tail;
     return s;
 }
 

@@ -34,10 +34,16 @@ namespace host {
 // deletes find the row by its key fields (pfInKey), or else by the old
 // values of its comparable pfInWhere fields, and must touch exactly one
 // row. All rows of one apply run in one transaction (inside the caller's,
-// when one is open), each under a savepoint of its own, so a failing row
-// leaves the others applied: PostgreSQL would otherwise abort the whole
+// when one is open). Consecutive inserts go as multi-row INSERT statements
+// (up to kBatchRows rows each), all of a run or none: when one of them
+// fails, the run is undone and its rows are written one by one. Row by
+// row, each row runs under a savepoint of its own, so a failing row leaves
+// the others applied: PostgreSQL would otherwise abort the whole
 // transaction at the first failure. The rows that reached the table are
-// marked done; failing rows stay pending for the next apply.
+// marked done; failing rows stay pending for the next apply. Inside the
+// caller's transaction the rows written are held (data::TDataSet) until it
+// ends: done when it commits, pending again when it is rolled back or
+// lost, never written twice.
 //
 // With CachedUpdates on, Open also marks the result fields that the
 // update table generates itself (SQLite: its INTEGER PRIMARY KEY;
@@ -50,6 +56,9 @@ class SQuery : public data::TDataSet
     Q_PROPERTY(bool SLogSQL READ SLogSQL WRITE SetSLogSQL)
 
 public:
+    // Most rows one multi-row INSERT carries.
+    static constexpr int kBatchRows = 100;
+
     explicit SQuery(QObject *owner = nullptr);
     ~SQuery() override;
 
@@ -97,6 +106,7 @@ protected:
     void BeginApplyUpdates() override;
     void EndApplyUpdates(int errorCount) override;
     void ApplyRecordUpdate(data::TUpdateRecord &update) override;
+    bool ApplyInsertBatch(std::vector<data::TUpdateRecord> &batch) override;
 
 private:
     SDatabase &CheckConnection(const QString &operation) const;
@@ -108,7 +118,9 @@ private:
     // the fields and their flags stay as they are while an apply runs.
     struct InsertStatement
     {
-        QString Text;
+        QString Text;                   // of one row, with :NAME markers
+        QString Head;                   // "INSERT INTO t (a, b) VALUES "
+        QString Tail;                   // " RETURNING c" or empty
         data::TParams Params;           // one per written field, in field order
         QList<data::TField *> Written;  // the fields bound to Params, in order
         QList<data::TField *> Returned; // generated counters read back
@@ -118,6 +130,12 @@ private:
     // `held` for the rest of the apply.
     void ExecRowSavepoint(std::optional<QSqlQuery> &held, const QString &text);
     void EndApplyStatements();
+    // Starts the apply's own transaction when it needs one and has none.
+    void EnsureApplyTransaction();
+    // Runs one multi-row insert of `rows` records; `prepared` keeps the
+    // statement for the next chunk of the same size.
+    void InsertChunk(std::vector<data::TUpdateRecord>::iterator first, int rows,
+                     std::optional<QSqlQuery> &prepared, int &preparedRows);
     void ApplyInsert(data::TUpdateRecord &update, QSqlQuery &query);
     void ApplyModify(data::TUpdateRecord &update, QSqlQuery &query);
     void ApplyDelete(data::TUpdateRecord &update, QSqlQuery &query);
@@ -143,6 +161,9 @@ private:
     std::optional<QSqlQuery> m_release;
     bool m_ownTransaction = false;
     bool m_applyBroken = false;
+    QString m_applyBrokenReason;
+    // Rows of this query are held until the caller's transaction ends.
+    bool m_awaitingTransaction = false;
 };
 
 } // namespace host

@@ -182,12 +182,14 @@ void GnErrorLog::AplicarLogCache()
     host::SQuery *cache = QryInsGnDlogeCache;
     if (!cache->Active() || !cache->UpdatesPending())
         return;
-    // Rows that reach the table are marked done one by one; a failing row
-    // stays pending with its error, for the next flush.
+    // Rows that reach the table are marked done; a failing row stays
+    // pending with its error, for the next flush. Inside the caller's
+    // transaction the rows written are held until it ends (done when it
+    // commits, pending again when it does not).
     cache->ApplyUpdates(-1);
     // Done rows serve nothing once written: drop them, so that a long run
-    // does not keep every error it ever wrote in memory.
-    if (!cache->UpdatesPending())
+    // does not keep every error it ever wrote in memory. Held rows stay.
+    if (!cache->UpdatesPending() && cache->HeldCount() == 0)
         cache->EmptyDataSet();
 }
 

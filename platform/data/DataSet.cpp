@@ -246,6 +246,7 @@ void TDataSet::ClearRecords()
     m_order.clear();
     m_view.clear();
     m_pendingCount = 0;
+    m_heldCount = 0;
 }
 
 // --- records and cursor ---------------------------------------------------
@@ -408,7 +409,9 @@ void TDataSet::Edit()
         Insert();
         return;
     }
-    m_editBuffer = m_records[size_t(m_view[size_t(m_cursor)])].values;
+    const Record &r = m_records[size_t(m_view[size_t(m_cursor)])];
+    CheckNotHeld(r);
+    m_editBuffer = r.values;
     m_state = dsEdit;
 }
 
@@ -492,6 +495,7 @@ void TDataSet::Delete()
                 .arg(objectName()));
     const TRecordId id = m_view[size_t(m_cursor)];
     Record &r = m_records[size_t(id)];
+    CheckNotHeld(r);
     if (m_cachedUpdates && r.status != usInserted) {
         if (r.status == usUnmodified)
             r.oldValues = r.values;
@@ -533,6 +537,7 @@ void TDataSet::EmptyDataSet()
     m_order.clear();
     m_view.clear();
     m_pendingCount = 0;
+    m_heldCount = 0;
     m_cursor = -1;
     m_bof = m_eof = true;
 }

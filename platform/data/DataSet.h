@@ -183,25 +183,34 @@ public:
     // Switching it off commits what is pending.
     bool CachedUpdates() const { return m_cachedUpdates; }
     void SetCachedUpdates(bool cached);
-    bool UpdatesPending() const { return m_pendingCount > 0; }
-    // Records with a pending change. An insert edited later is one change; an
-    // insert deleted before it was applied is none.
-    int ChangeCount() const { return m_pendingCount; }
+    bool UpdatesPending() const { return ChangeCount() > 0; }
+    // Records with a pending change that the next apply sends. An insert
+    // edited later is one change; an insert deleted before it was applied is
+    // none. Held records (below) do not count.
+    int ChangeCount() const { return m_pendingCount - m_heldCount; }
+    // Records an apply wrote inside a transaction that has not ended yet:
+    // the next apply does not send them again, and they are done only when
+    // that transaction commits; when it is rolled back they are pending
+    // again. They cannot be edited or deleted meanwhile.
+    int HeldCount() const { return m_heldCount; }
     TUpdateStatus UpdateStatus() const;      // of the current record
     QList<TRecordId> PendingUpdates() const; // in the order the changes were made
-    // Applies the pending changes one record at a time through
-    // ApplyRecordUpdate, in change order. A record whose hook throws stays
-    // pending with UpdateError set; the others are marked done, once
-    // EndApplyUpdates has returned. Stops after more than maxErrors failures
-    // (-1: never). Returns the number of failures. Posts an edit first.
+    // Applies the pending changes through ApplyRecordUpdate, one record at a
+    // time in change order; a run of two or more inserts is first offered to
+    // ApplyInsertBatch, and applied one record at a time only when the batch
+    // is not written. A record whose hook throws stays pending with
+    // UpdateError set; the others are marked done (or held, see
+    // HoldApplied) once EndApplyUpdates has returned. Stops after more than
+    // maxErrors failures (-1: never). Returns the number of failures. Posts
+    // an edit first.
     int ApplyUpdates(int maxErrors = -1);
     QString UpdateError(TRecordId id) const;
     // Marks every pending change done without applying it.
     void CommitUpdates();
     // Marks one record's change done (a deleted record is dropped for good).
     void CommitUpdate(TRecordId id);
-    // Reverts every pending change: inserts vanish, edits and deletes are
-    // undone; moves to the first record.
+    // Reverts every pending change but the held ones: inserts vanish, edits
+    // and deletes are undone; moves to the first record.
     void CancelUpdates();
 
 protected:
@@ -218,6 +227,18 @@ protected:
     // into update.Values but must not add, remove or move records. The
     // default throws: an in-memory dataset has nowhere to apply to.
     virtual void ApplyRecordUpdate(TUpdateRecord &update);
+    // Writes a run of inserts, in order, all or nothing: true when every one
+    // reached the database, false (or an exception) when none did, and the
+    // records are then applied one at a time. Like ApplyRecordUpdate it may
+    // write generated values into each record's Values. The default writes
+    // nothing.
+    virtual bool ApplyInsertBatch(std::vector<TUpdateRecord> &batch);
+    // From EndApplyUpdates: the records this apply wrote are held instead of
+    // done, because the transaction that wrote them is still open. The
+    // subclass calls ReleaseHeld when that transaction ends: written (it
+    // committed) marks them done; otherwise they are pending again.
+    void HoldApplied() { m_holdApplied = true; }
+    void ReleaseHeld(bool written);
 
 private:
     friend class TField;
@@ -232,6 +253,7 @@ private:
         bool live = true; // false once dropped (committed delete, cancelled insert)
         uint64_t changeSeq = 0;
         QString updateError;
+        bool held = false; // applied in a transaction still open
     };
 
     // The common end of Open, CreateDataSet and loading a packet.
@@ -247,6 +269,7 @@ private:
     void AssignAutoIncrements(std::vector<rtl::Variant> &values);
     void MarkChanged(Record &r, TUpdateStatus status);
     void MarkDone(TRecordId id);
+    void CheckNotHeld(const Record &r) const;
     void CompileFilter();
     void DropDefaultFields();
     int OrderPosOfView(int viewPos) const;
@@ -281,7 +304,9 @@ private:
 
     // change log
     bool m_cachedUpdates = false;
-    int m_pendingCount = 0;
+    int m_pendingCount = 0; // held records included
+    int m_heldCount = 0;
+    bool m_holdApplied = false;
     uint64_t m_changeSeq = 0;
 };
 

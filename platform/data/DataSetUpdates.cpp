@@ -32,7 +32,7 @@ QList<TRecordId> TDataSet::PendingUpdates() const
     QList<TRecordId> ids;
     ids.reserve(m_pendingCount);
     for (size_t i = 0; i < m_records.size(); ++i)
-        if (m_records[i].live && m_records[i].status != usUnmodified)
+        if (m_records[i].live && m_records[i].status != usUnmodified && !m_records[i].held)
             ids.append(TRecordId(i));
     std::sort(ids.begin(), ids.end(), [this](TRecordId a, TRecordId b) {
         return m_records[size_t(a)].changeSeq < m_records[size_t(b)].changeSeq;
@@ -51,6 +51,11 @@ void TDataSet::ApplyRecordUpdate(TUpdateRecord &)
             .arg(objectName()));
 }
 
+bool TDataSet::ApplyInsertBatch(std::vector<TUpdateRecord> &)
+{
+    return false;
+}
+
 int TDataSet::ApplyUpdates(int maxErrors)
 {
     if (m_state == dsEdit || m_state == dsInsert)
@@ -58,11 +63,13 @@ int TDataSet::ApplyUpdates(int maxErrors)
     const QList<TRecordId> pending = PendingUpdates();
     if (pending.isEmpty())
         return 0;
+    m_holdApplied = false;
     BeginApplyUpdates();
     int errors = 0;
     std::vector<TRecordId> applied;
     applied.reserve(size_t(pending.size()));
-    for (TRecordId id : pending) {
+    const auto stopped = [&] { return maxErrors >= 0 && errors > maxErrors; };
+    const auto applyOne = [&](TRecordId id) {
         Record &r = m_records[size_t(id)];
         TUpdateRecord update{id, r.status, r.values, r.oldValues};
         try {
@@ -76,14 +83,78 @@ int TDataSet::ApplyUpdates(int maxErrors)
             r.updateError = QString::fromUtf8(e.what());
             ++errors;
         }
-        if (maxErrors >= 0 && errors > maxErrors)
-            break;
+    };
+    for (qsizetype i = 0; i < pending.size() && !stopped();) {
+        qsizetype end = i;
+        while (end < pending.size() && m_records[size_t(pending[end])].status == usInserted)
+            ++end;
+        if (end - i >= 2) {
+            std::vector<TUpdateRecord> batch;
+            batch.reserve(size_t(end - i));
+            for (qsizetype k = i; k < end; ++k) {
+                Record &r = m_records[size_t(pending[k])];
+                batch.push_back({pending[k], r.status, r.values, r.oldValues});
+            }
+            bool written = false;
+            try {
+                written = ApplyInsertBatch(batch);
+            } catch (const std::exception &) {
+                // Nothing of the batch was written; each record, applied
+                // alone below, gets its own error.
+            }
+            if (written) {
+                for (qsizetype k = i; k < end; ++k) {
+                    m_records[size_t(pending[k])].updateError.clear();
+                    applied.push_back(pending[k]);
+                }
+                i = end;
+                continue;
+            }
+        }
+        for (end = std::max(end, i + 1); i < end && !stopped(); ++i)
+            applyOne(pending[i]);
     }
     EndApplyUpdates(errors);
+    if (m_holdApplied) {
+        for (TRecordId id : applied) {
+            Record &r = m_records[size_t(id)];
+            if (r.live && r.status != usUnmodified && !r.held) {
+                r.held = true;
+                ++m_heldCount;
+            }
+        }
+        return errors;
+    }
     for (TRecordId id : applied)
         MarkDone(id);
     std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
     return errors;
+}
+
+void TDataSet::ReleaseHeld(bool written)
+{
+    if (m_heldCount == 0)
+        return;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        Record &r = m_records[i];
+        if (!r.held)
+            continue;
+        r.held = false;
+        --m_heldCount;
+        if (written)
+            MarkDone(TRecordId(i));
+    }
+    if (written)
+        std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
+}
+
+void TDataSet::CheckNotHeld(const Record &r) const
+{
+    if (r.held)
+        throw rtl::EDatabaseError(
+            QStringLiteral("El conjunto de datos '%1': la fila se escribió en una transacción "
+                           "que aún no termina; no se puede cambiar hasta que termine")
+                .arg(objectName()));
 }
 
 QString TDataSet::UpdateError(TRecordId id) const
@@ -100,6 +171,10 @@ void TDataSet::MarkDone(TRecordId id)
     if (!r.live || r.status == usUnmodified)
         return;
     --m_pendingCount;
+    if (r.held) {
+        r.held = false;
+        --m_heldCount;
+    }
     if (r.status == usDeleted) {
         r = Record{};
         r.live = false;
@@ -131,8 +206,10 @@ void TDataSet::CancelUpdates()
 {
     Cancel();
     if (m_pendingCount > 0) {
+        // Held records are in the database already, in a transaction
+        // still open: they wait for its end.
         for (Record &r : m_records) {
-            if (!r.live || r.status == usUnmodified)
+            if (!r.live || r.status == usUnmodified || r.held)
                 continue;
             if (r.status == usInserted) {
                 r = Record{};
@@ -144,7 +221,7 @@ void TDataSet::CancelUpdates()
             r.status = usUnmodified;
             r.updateError.clear();
         }
-        m_pendingCount = 0;
+        m_pendingCount = m_heldCount;
         std::erase_if(m_order, [this](TRecordId id) { return !m_records[size_t(id)].live; });
     }
     if (Active()) {

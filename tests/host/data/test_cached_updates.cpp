@@ -103,9 +103,9 @@ TEST_P(CachedUpdatesTest, RowsStayPendingUntilAppliedAndTakeTheDatabaseCounter)
     cache.Last();
     EXPECT_EQ(cache.FieldByName(QStringLiteral("RMT_ERRO"))->AsString(), stored);
 
-    // Nothing is sent twice.
+    // Both in one statement, and nothing is sent twice.
     EXPECT_EQ(cache.ApplyUpdates(-1), 0);
-    EXPECT_EQ(inserts, 2);
+    EXPECT_EQ(inserts, 1);
 }
 
 // Row k of five fails in turn: the other four reach the table once, the
@@ -147,7 +147,9 @@ TEST_P(CachedUpdatesTest, AFailingRowStaysPendingWhileTheOthersAreAppliedOnce)
         EXPECT_EQ(cache.ApplyUpdates(-1), 0);
         EXPECT_EQ(cache.ChangeCount(), 0);
         EXPECT_EQ(StoredTexts().size(), texts.size());
-        EXPECT_EQ(inserts, texts.size() + 2);
+        // The five as one statement (undone), then one by one, then the
+        // failing row twice alone.
+        EXPECT_EQ(inserts, 1 + texts.size() + 2);
     }
 }
 
@@ -170,6 +172,84 @@ TEST_P(CachedUpdatesTest, ADuplicateKeyInTheMiddleFailsAloneInsideTheCallersTran
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT WHERE RMT_MAXI = 1")),
               QStringLiteral("2"));
     EXPECT_EQ(counters.ChangeCount(), 1);
+}
+
+// Inside the caller's transaction the rows written are held until it ends:
+// a rollback makes them pending again, a commit makes them done, and none
+// is sent twice while the transaction is open.
+TEST_P(CachedUpdatesTest, RowsWrittenInTheCallersTransactionAreDoneOnlyWhenItCommits)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        cache.EmptyDataSet();
+        inserts = 0;
+        AppendRow(QStringLiteral("a"));
+        AppendRow(QStringLiteral("b"));
+        db.StartTransaction();
+        EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+        EXPECT_EQ(cache.ChangeCount(), 0);
+        EXPECT_EQ(cache.HeldCount(), 2);
+        AppendRow(QStringLiteral("c"));
+        EXPECT_EQ(cache.ApplyUpdates(-1), 0); // c alone
+        EXPECT_EQ(inserts, 2);
+        cache.First();
+        EXPECT_THROW(cache.Edit(), rtl::EDatabaseError); // written, not yet final
+
+        if (commit)
+            db.Commit();
+        else
+            db.Rollback();
+        EXPECT_EQ(cache.HeldCount(), 0);
+        EXPECT_EQ(cache.ChangeCount(), commit ? 0 : 3);
+        EXPECT_EQ(StoredTexts(), commit ? (QStringList{"a", "b", "c"}) : QStringList());
+
+        EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+        EXPECT_EQ(StoredTexts(), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(inserts, commit ? 2 : 3);
+    }
+}
+
+// Consecutive inserts go as multi-row statements of up to kBatchRows rows,
+// and each row takes back the counter the database gave it.
+TEST_P(CachedUpdatesTest, InsertsGoAsMultiRowStatementsAndTakeTheirCounters)
+{
+    const int rows = 2 * host::SQuery::kBatchRows + 50;
+    for (int i = 0; i < rows; ++i)
+        AppendRow(QStringLiteral("r%1").arg(i));
+    EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+    EXPECT_EQ(inserts, 3);
+    EXPECT_EQ(cache.ChangeCount(), 0);
+    EXPECT_EQ(StoredTexts().size(), rows);
+    int checked = 0;
+    for (cache.First(); !cache.Eof(); cache.Next(), ++checked) {
+        const QString text = cache.FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+        EXPECT_EQ(
+            cache.FieldByName(QStringLiteral("RMT_ERRO"))->AsString(),
+            Scalar(QStringLiteral("SELECT RMT_ERRO FROM GN_DLOGE WHERE TXT_ERRO = '%1'").arg(text)))
+            << text.toStdString();
+    }
+    EXPECT_EQ(checked, rows);
+}
+
+// A failing row in a later statement of the batch, inside the caller's
+// transaction: the whole batch is undone and its rows are written one by
+// one, so every other row reaches the table exactly once.
+TEST_P(CachedUpdatesTest, AFailingRowUndoesTheBatchAndTheRowsGoOneByOne)
+{
+    const int rows = host::SQuery::kBatchRows + 20;
+    const int failing = host::SQuery::kBatchRows + 5;
+    for (int i = 0; i < rows; ++i)
+        AppendRow(QStringLiteral("r%1").arg(i), i == failing);
+    db.StartTransaction();
+    EXPECT_EQ(cache.ApplyUpdates(-1), 1);
+    db.Commit();
+    EXPECT_EQ(inserts, 2 + rows);
+    QStringList stored = StoredTexts();
+    EXPECT_EQ(stored.size(), rows - 1);
+    EXPECT_FALSE(stored.contains(QStringLiteral("r%1").arg(failing)));
+    EXPECT_EQ(stored.removeDuplicates(), 0);
+    EXPECT_EQ(cache.ChangeCount(), 1);
 }
 
 TEST_P(CachedUpdatesTest, EditsAndDeletesFindTheirRowByItsOldValues)

@@ -4,13 +4,52 @@
 #include "host/data/SQuery.h"
 #include "platform/rtl/Exception.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 using hostdata_test::DbTest;
+
+// What the process writes to its standard error while the object lives
+// (the client library's notices and Qt's warnings go there).
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        EXPECT_TRUE(m_file.open());
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CapturedStderr() { Restore(); }
+    QString Text()
+    {
+        Restore();
+        QFile read(m_file.fileName());
+        read.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(read.readAll());
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 class SDatabaseTest : public DbTest
 {
@@ -184,7 +223,129 @@ TEST_P(SDatabaseTest, ThePasswordNeverReachesAnErrorTextOrTheLog)
         EXPECT_FALSE(text.contains(password)) << text.toStdString();
 }
 
+// A deferred constraint makes COMMIT fail. PostgreSQL has then ended the
+// transaction, so no ROLLBACK follows (it would warn "there is no
+// transaction in progress"); SQLite keeps it open, so it is rolled back.
+TEST_P(SDatabaseTest, AFailedCommitEndsTheTransactionWithoutAStrayRollback)
+{
+    Exec(QStringLiteral("CREATE TABLE T_PADRE (ID INTEGER PRIMARY KEY)"));
+    Exec(QStringLiteral("CREATE TABLE T_HIJO (ID INTEGER REFERENCES T_PADRE (ID) "
+                        "DEFERRABLE INITIALLY DEFERRED)"));
+    host::SDatabase db;
+    Attach(db);
+    bool ended = false;
+    CapturedStderr err;
+    db.StartTransaction();
+    db.WhenTransactionEnds(&db, [&](bool committed) { ended = !committed; });
+    db.ExecSQL(QStringLiteral("INSERT INTO T_HIJO VALUES (1)"));
+    EXPECT_THROW(db.Commit(), data::ESqlError);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_TRUE(ended);
+    db.StartTransaction(); // the connection is usable: nothing is left open
+    db.Rollback();
+    const QString written = err.Text();
+    EXPECT_FALSE(written.contains(QStringLiteral("WARNING"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("no transaction"))) << written.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM T_HIJO")), QStringLiteral("0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SDatabaseTest, ::testing::ValuesIn(hostdata_test::Engines()),
+                         znmtest::EngineName);
+
+// A PostgreSQL session that the server ends.
+class LostConnectionTest : public SDatabaseTest
+{
+protected:
+    // Ends the session of `db` from the test's own connection, and waits
+    // until it is gone.
+    void TerminateSession(host::SDatabase &db)
+    {
+        host::SQuery pid;
+        pid.SetConnection(&db);
+        pid.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS PID")});
+        pid.Open();
+        Scalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)")
+                   .arg(pid.FieldByName(QStringLiteral("PID"))->AsInteger()));
+    }
+    static QString MessageOf(const std::function<void()> &run)
+    {
+        try {
+            run();
+        } catch (const rtl::Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    }
+};
+
+TEST_P(LostConnectionTest, TheReasonIsReportedAndTheNextStatementConnectsAnew)
+{
+    host::SDatabase db;
+    Attach(db);
+    int connections = 0;
+    db.SetAfterConnect([&](QObject *) { ++connections; });
+    db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'T1', 5)"));
+    TerminateSession(db);
+
+    const QString lost =
+        MessageOf([&] { db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'T2', 5)")); });
+    EXPECT_TRUE(lost.contains(QStringLiteral("se perdió la conexión"))) << lost.toStdString();
+    EXPECT_TRUE(lost.contains(QStringLiteral("terminating connection"))) << lost.toStdString();
+    EXPECT_FALSE(db.Connected());
+
+    db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'T3', 5)"));
+    EXPECT_EQ(connections, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")), QStringLiteral("2"));
+}
+
+// The open transaction is reported lost and never redone: statements fail
+// until the caller ends it; Commit raises, Rollback succeeds, and then the
+// connection is made anew.
+TEST_P(LostConnectionTest, AnOpenTransactionIsReportedLostAndNeverRedone)
+{
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        host::SDatabase db;
+        Attach(db);
+        bool endedWritten = true;
+        db.StartTransaction();
+        db.WhenTransactionEnds(&db, [&](bool committed) { endedWritten = committed; });
+        db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (2, 'T1', 5)"));
+        TerminateSession(db);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QString lost = MessageOf(
+                [&] { db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (2, 'T2', 5)")); });
+            EXPECT_TRUE(lost.contains(QStringLiteral("la transacción abierta se perdió")))
+                << lost.toStdString();
+        }
+        EXPECT_FALSE(endedWritten); // told at once, before the caller ends it
+        EXPECT_TRUE(db.InTransaction());
+        if (commit)
+            EXPECT_THROW(db.Commit(), data::ESqlError);
+        else
+            EXPECT_NO_THROW(db.Rollback());
+        EXPECT_FALSE(db.InTransaction());
+
+        db.ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (2, 'T3', 5)"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT STRING_AGG(NOM_TABL, ',') FROM GN_CORMT "
+                                        "WHERE COD_EMPR = 2")),
+                  QStringLiteral("T3"));
+        Exec(QStringLiteral("DELETE FROM GN_CORMT"));
+    }
+}
+
+std::vector<data::Engine> PgEngines()
+{
+    std::vector<data::Engine> engines;
+    for (data::Engine e : hostdata_test::Engines())
+        if (e == data::Engine::PG)
+            engines.push_back(e);
+    return engines;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LostConnectionTest);
+INSTANTIATE_TEST_SUITE_P(Engines, LostConnectionTest, ::testing::ValuesIn(PgEngines()),
                          znmtest::EngineName);
 
 } // namespace

@@ -152,6 +152,65 @@ TEST_P(LogCache, DirectStartAfterBatchedWritesDirectly)
     EXPECT_EQ(Pending(), 1); // the batched row waits for a flush
 }
 
+// Rows flushed while the caller's own transaction is open on the same
+// connection are done only once it commits: rolled back, they stay pending
+// and the next flush writes them; committed, they are never written again.
+TEST_P(LogCache, RowsFlushedInsideTheCallersTransactionWaitForItsEnd)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        StartBatched();
+        Database().StartTransaction();
+        Record(1, 60); // the 50th flushes inside the transaction
+        EXPECT_EQ(Pending(), 10);
+        Log().AplicarLogCache(); // the ten others, still inside it
+        EXPECT_EQ(Pending(), 0);
+        if (commit)
+            Database().Commit();
+        else
+            Database().Rollback();
+        EXPECT_EQ(Pending(), commit ? 0 : 60);
+        EXPECT_EQ(Texts(), commit ? Entries(1, 60) : QStringList());
+        Log().AplicarLogCache();
+        EXPECT_EQ(Texts(), Entries(1, 60));
+        EXPECT_EQ(Pending(), 0);
+    }
+}
+
+// Rows of a rolled-back transaction that nobody flushes again are still
+// written when the module is freed.
+TEST_P(LogCache, RowsOfARolledBackTransactionAreWrittenWhenTheModuleIsFreed)
+{
+    StartBatched();
+    Database().StartTransaction();
+    Record(1, 50);
+    Database().Rollback();
+    FreeModule();
+    EXPECT_EQ(Texts(), Entries(1, 50));
+}
+
+// A failing row inside the caller's transaction: the batch falls back to
+// row by row, the failing row stays pending, the others wait for the
+// commit and are written once.
+TEST_P(LogCache, AFailingRowInsideTheCallersTransactionLeavesTheOthersWrittenOnce)
+{
+    RejectTextFalla();
+    StartBatched();
+    Database().StartTransaction();
+    Log().GrabarLogQ2(QStringLiteral("a"));
+    Log().GrabarLogQ2(QStringLiteral("FALLA"));
+    Log().GrabarLogQ2(QStringLiteral("b"));
+    Log().AplicarLogCache();
+    EXPECT_EQ(Pending(), 1);
+    Database().Commit();
+    EXPECT_EQ(Texts(), (QStringList{"a", "b"}));
+    AcceptTextFalla();
+    Log().AplicarLogCache();
+    EXPECT_EQ(Texts(), (QStringList{"a", "b", "FALLA"}));
+    EXPECT_EQ(Pending(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LogCache, testing::ValuesIn(znmtest::AllEngines()),
                          znmtest::EngineName);
 
