@@ -254,6 +254,10 @@ void TFrmNmPrgse::BitBtnAceptaClick(QObject *)
 void TFrmNmPrgse::IniciarProceso()
 {
     DtmGnLibre->InicLog();
+    // The client-only start keeps the log's company as it was (0 in a new
+    // module); the error report asks the server for the lines of that
+    // company, so it is the session's.
+    DtmGnLibre->gSmCodigoEmpresa = int16_t(ui::Application().Tag());
     ui::Application().CreateForm(FrmProgress);
     try {
         FrmProgress->Inicializar(0);

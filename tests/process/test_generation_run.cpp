@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace processtest {
@@ -156,6 +158,32 @@ TEST_P(RunTest, ARefusedTableIsRecordedAndTheRunGoesOn)
           QStringLiteral("ZNmPrgse"), QStringLiteral("Usuario: ADMIN")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
                                              << text.toStdString();
+}
+
+// The report's server part shows the run's lines of the session's company
+// (the client-only start takes the company from the session), not those of
+// company 0.
+TEST_P(RunTest, TheErrorReportShowsTheServerLinesOfTheSessionsCompany)
+{
+    QSqlQuery insert(db->Connection().Database());
+    for (int company : {0, 1})
+        ASSERT_TRUE(insert.exec(
+            QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, "
+                           "RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) VALUES "
+                           "('ADMIN', '2026-01-05T10:00:00.000', 'A', %1, 41, 'ADMIN', "
+                           "'ZNMPRGSE', '2026-01-05T00:00:00.000', 1, 'Linea de la empresa %1')")
+                .arg(company)))
+            << insert.lastError().text().toStdString();
+    plan->Refuse(QStringLiteral("GenerarDatos"), 1, QStringLiteral("Tabla NM_PREPA bloqueada"));
+    Run(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("2"));
+    EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, 1);
+
+    const QString pdf = ReportToPdf();
+    form->BitBtnErrores->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << Messages().join(u'\n').toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Linea de la empresa 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Linea de la empresa 0"))) << text.toStdString();
 }
 
 TEST_P(RunTest, AnErrorDuringACallEndsTheLoop)
