@@ -17,6 +17,7 @@
 #include "platform/ui/Desktop.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <optional>
 
@@ -123,6 +124,14 @@ int main(int argc, char **argv)
         ModuleLibrary module(ResolveModulePath(config.ModulePath));
         if (config.RunMode == Mode::ServerInfo)
             return ShowServerInfo(module);
+        // A mistyped SQLite path is the caller's mistake, not the module's:
+        // nothing opens (or creates) a missing file, so say so before the load.
+        if (config.Driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0 &&
+            config.Database != QLatin1String(":memory:") && !QFileInfo::exists(config.Database)) {
+            PrintLine(stderr,
+                      QStringLiteral("znm-host: No existe la base de datos ") + config.Database);
+            return kRefused;
+        }
         ApplySession(config);
         // In batch no box may wait for a person, not even one of the load.
         std::optional<ui::ScopedMessageBoxHandler> unattended;

@@ -310,6 +310,29 @@ TEST_P(HostBatch, ACompanyThatDoesNotExistIsRefusedAtStart)
     EXPECT_FALSE(o.Err.contains(QStringLiteral("Procesando"))) << "nothing ran";
 }
 
+// A mistyped SQLite path is refused by name and no empty database is left.
+TEST(HostBatchSqlite, AMissingDatabaseFileIsRefusedAndNotCreated)
+{
+    const QString path = e2e::ScratchDir() + QStringLiteral("/no-existe.db");
+    QFile::remove(path);
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), e2e::ScratchDir() + QStringLiteral("/xdg"));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(ZNM_HOST_EXE),
+               {QStringLiteral("--driver"), QStringLiteral("SQLite"), QStringLiteral("--database"),
+                path, QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--year"),
+                QStringLiteral("2026"), QStringLiteral("--from"), QStringLiteral("1"),
+                QStringLiteral("--to"), QStringLiteral("2")});
+    host.closeWriteChannel();
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(err.trimmed().endsWith(QStringLiteral("No existe la base de datos ") + path))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_P(HostBatch, ServerIdentityThroughBothForms)
 {
     const Outcome o = Run({QStringLiteral("--server-info")});
