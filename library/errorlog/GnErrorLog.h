@@ -83,10 +83,12 @@ public:
     // opened; rtl::EInOutError when it is not open. The message is kept as
     // it is and gBoIndErro is untouched.
     void GrabarTitulo(const QString &pStMenErro);
-    // Writes the pending batched rows. Every row that reaches the table is
-    // done; a row that fails stays pending for the next flush, and no error
-    // is raised for it. A failure of the flush as a whole (no connection)
-    // propagates, leaving every row pending.
+    // Writes the pending batched rows (one multi-row insert, row by row only
+    // when it fails). Every row that reaches the table is done, inside the
+    // caller's open transaction only once that commits (rolled back, the
+    // rows are pending again); a row that fails stays pending for the next
+    // flush, and no error is raised for it. A failure of the flush as a
+    // whole (no connection) propagates, leaving every row pending.
     void AplicarLogCache();
     // Appends the TEX_EROR texts of an XML data packet to the client list
     // (cut to 1024 characters), through CdsRptErrorAux. gBoIndErro is
