@@ -1,8 +1,17 @@
-// The error log writing 10,000 errors of one run, directly (one count and
-// one insert or append per error) and through the batch cache (50 rows per
-// apply), on SQLite and PostgreSQL, each beside a plain multi-row insert of
-// the same 10,000 rows in one transaction. rows/s is errors written per
-// second; bench/ratios.py gives the ratio of each mode to the plain insert.
+// The error log of one run, on SQLite and PostgreSQL, each mode beside the
+// plain code that does the same writing (bench/ratios.py pairs BM_X with
+// BM_X_Baseline; every benchmark here is timed by the wall clock, since on
+// PostgreSQL most of the work is the server's):
+//
+// - BM_ErrorLogBatched_<e>: 10,000 errors through the batch cache
+//   (InicLogCache, GrabarLog, AplicarLogCache at the end), against a
+//   prepared single-row insert of the same rows committing every 50 rows.
+// - BM_ErrorLogBatchedVsMultiRow_<e>: the same run, against one prepared
+//   50-row INSERT per 50 errors, each committing by itself.
+// - BM_ErrorLogDirect_<e>: 2,000 errors written directly (one row whose
+//   text grows by a line per error), against the statements the direct log
+//   needs, prepared once: the count, then the insert for the first error
+//   and the append for every later one.
 //
 // PostgreSQL runs on the server named by ZNM_PG_HOST, ZNM_PG_PORT and
 // ZNM_PG_USER (the test fixture's cluster: source its cluster.env), in a
@@ -20,23 +29,29 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kErrors = 10000;
-constexpr int kRowsPerInsert = 500; // 11 values a row, well inside both engines' limits
+constexpr int kBatchedErrors = 10000;
+constexpr int kDirectErrors = 2000;
+constexpr int kPerCommit = 50; // the cache's flush
 constexpr rtl::TDate kFecProc = 45366.0;
+const QString kFecProcText = QStringLiteral("2024-03-15T00:00:00.000");
+const QString kNowText = QStringLiteral("2024-03-15T10:00:00.000");
 
 QString Message(int i)
 {
     return QStringLiteral("Error de prueba número %1 en la tabla NM_PREPA").arg(i);
+}
+QString Entry(int i)
+{
+    return QStringLiteral("<b>%1:</b>  ").arg(i) + Message(i);
 }
 
 // A database with the suite's schema, removed at the end of the program.
@@ -114,138 +129,171 @@ BenchDatabase &DatabaseOf(data::Engine engine)
     return *g_databases[engine == data::Engine::SQLite ? 0 : 1];
 }
 
-// Wall-clock time and rows of each measured run, by mode and engine: the
-// database server's share of the work does not show in this process's CPU
-// time, which is what Google Benchmark and bench/ratios.py report.
-struct WallTime
-{
-    double seconds = 0;
-    int64_t rows = 0;
-    double RowsPerSecond() const { return seconds > 0 ? double(rows) / seconds : 0; }
-};
-std::map<std::string, WallTime> g_wall;
-
-// Adds the time from its creation to its end to one mode's account.
-class WallClock
-{
-public:
-    explicit WallClock(const std::string &key) : m_time(g_wall[key]) {}
-    ~WallClock()
-    {
-        m_time.seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-        m_time.rows += kErrors;
-    }
-
-private:
-    WallTime &m_time;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
-
 void CheckRows(benchmark::State &state, BenchDatabase &db, int expected)
 {
     if (db.Count() != expected)
         state.SkipWithError("the table does not hold the rows written");
 }
 
+const QString kColumns = QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, "
+                                        "COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
+                                        "RMT_THRD, TXT_ERRO) VALUES ");
+const QString kRowMarkers = QStringLiteral("(?, ?, 'A', ?, ?, ?, ?, ?, ?, ?)");
+
+// The nine bound values of error i's row, from `pos` on.
+void BindRow(QSqlQuery &insert, int &pos, int i)
+{
+    insert.bindValue(pos++, QStringLiteral("BENCH"));
+    insert.bindValue(pos++, kNowText);
+    insert.bindValue(pos++, 3);
+    insert.bindValue(pos++, 77);
+    insert.bindValue(pos++, QStringLiteral("BENCH"));
+    insert.bindValue(pos++, QStringLiteral("ZNMPRGSE"));
+    insert.bindValue(pos++, kFecProcText);
+    insert.bindValue(pos++, 1);
+    insert.bindValue(pos++, Entry(i));
+}
+
 // The error log, started for one run, writing every error.
-void BM_GrabarLog(benchmark::State &state, data::Engine engine, bool batched,
-                  const std::string &key)
+void BM_ErrorLog(benchmark::State &state, data::Engine engine, bool batched)
 {
     BenchDatabase &db = DatabaseOf(engine);
     host::SDatabase database;
     database.SetParams(db.Params());
     TDtmGnLibre log;
+    const int errors = batched ? kBatchedErrors : kDirectErrors;
     for (auto _ : state) {
         state.PauseTiming();
         db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
         state.ResumeTiming();
-        WallClock clock(key);
         if (batched)
             log.InicLogCache(QStringLiteral("ZNMPRGSE"), 3, 77, &database, QStringLiteral("BENCH"),
                              kFecProc, QString(), 1);
         else
             log.InicLog(QStringLiteral("ZNMPRGSE"), 3, 77, &database, QStringLiteral("BENCH"),
                         kFecProc, QString(), 1);
-        for (int i = 0; i < kErrors; ++i)
+        for (int i = 0; i < errors; ++i)
             log.GrabarLog(rtl::Variant(int32_t(i)), Message(i));
         if (batched)
             log.AplicarLogCache();
     }
-    CheckRows(state, db, batched ? kErrors : 1);
+    state.SetItemsProcessed(state.iterations() * errors);
+    CheckRows(state, db, batched ? errors : 1);
 }
 
-// The same rows as the batch cache writes, as multi-row inserts in one
-// transaction with bound values.
-void BM_PlainInsert(benchmark::State &state, data::Engine engine, const std::string &key)
+// A prepared single-row insert, committing every 50 rows.
+void BM_PreparedInsertPer50(benchmark::State &state, data::Engine engine)
 {
     BenchDatabase &db = DatabaseOf(engine);
     const QSqlDatabase &sql = db.Connection().Database();
-    QString text = QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, "
-                                  "RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_THRD, TXT_ERRO) "
-                                  "VALUES ");
-    for (int r = 0; r < kRowsPerInsert; ++r)
-        text += (r ? QStringLiteral(", ") : QString()) +
-                QStringLiteral("(?, ?, 'A', ?, ?, ?, ?, ?, ?, ?)");
-    const QString fecProc = QStringLiteral("2024-03-15T00:00:00.000");
     for (auto _ : state) {
         state.PauseTiming();
         db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
         state.ResumeTiming();
-        WallClock clock(key);
-        data::TransactionScope transaction(db.Connection(), QStringLiteral("bench"));
-        QSqlQuery insert = data::PrepareChecked(sql, text, QStringLiteral("bench"));
-        for (int first = 0; first < kErrors; first += kRowsPerInsert) {
-            const QString now = QStringLiteral("2024-03-15T10:00:00.000");
-            int pos = 0;
-            for (int i = first; i < first + kRowsPerInsert; ++i) {
-                insert.bindValue(pos++, QStringLiteral("BENCH"));
-                insert.bindValue(pos++, now);
-                insert.bindValue(pos++, 3);
-                insert.bindValue(pos++, 77);
-                insert.bindValue(pos++, QStringLiteral("BENCH"));
-                insert.bindValue(pos++, QStringLiteral("ZNMPRGSE"));
-                insert.bindValue(pos++, fecProc);
-                insert.bindValue(pos++, 1);
-                insert.bindValue(pos++, QStringLiteral("<b>%1:</b>  ").arg(i) + Message(i));
+        QSqlQuery insert =
+            data::PrepareChecked(sql, kColumns + kRowMarkers, QStringLiteral("bench"));
+        for (int first = 0; first < kBatchedErrors; first += kPerCommit) {
+            data::TransactionScope transaction(db.Connection(), QStringLiteral("bench"));
+            for (int i = first; i < first + kPerCommit; ++i) {
+                int pos = 0;
+                BindRow(insert, pos, i);
+                data::ExecChecked(insert, QStringLiteral("bench"));
             }
+            transaction.Commit();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchedErrors);
+    CheckRows(state, db, kBatchedErrors);
+}
+
+// One prepared 50-row insert per 50 rows, each committing by itself.
+void BM_MultiRowInsertPer50(benchmark::State &state, data::Engine engine)
+{
+    BenchDatabase &db = DatabaseOf(engine);
+    const QSqlDatabase &sql = db.Connection().Database();
+    QStringList rows;
+    for (int r = 0; r < kPerCommit; ++r)
+        rows << kRowMarkers;
+    const QString text = kColumns + rows.join(QStringLiteral(", "));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        state.ResumeTiming();
+        QSqlQuery insert = data::PrepareChecked(sql, text, QStringLiteral("bench"));
+        for (int first = 0; first < kBatchedErrors; first += kPerCommit) {
+            int pos = 0;
+            for (int i = first; i < first + kPerCommit; ++i)
+                BindRow(insert, pos, i);
             data::ExecChecked(insert, QStringLiteral("bench"));
         }
-        transaction.Commit();
     }
-    CheckRows(state, db, kErrors);
+    state.SetItemsProcessed(state.iterations() * kBatchedErrors);
+    CheckRows(state, db, kBatchedErrors);
+}
+
+// What the direct log needs per error, prepared once: count the run's rows,
+// then insert the row (first error) or append the line (every later one).
+void BM_CountThenInsertOrAppend(benchmark::State &state, data::Engine engine)
+{
+    BenchDatabase &db = DatabaseOf(engine);
+    const QSqlDatabase &sql = db.Connection().Database();
+    const QString identity =
+        QStringLiteral(" WHERE COD_EMPR = ? AND RMT_LOGP = ? AND UPPER(RTRIM(COD_USUA)) = UPPER(?)"
+                       " AND UPPER(RTRIM(COD_PROG)) = UPPER(?) AND RMT_THRD = ?");
+    const auto bindIdentity = [](QSqlQuery &q, int pos) {
+        q.bindValue(pos++, 3);
+        q.bindValue(pos++, 77);
+        q.bindValue(pos++, QStringLiteral("BENCH"));
+        q.bindValue(pos++, QStringLiteral("ZNMPRGSE"));
+        q.bindValue(pos++, 1);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        state.ResumeTiming();
+        QSqlQuery count = data::PrepareChecked(
+            sql, QStringLiteral("SELECT COUNT(COD_EMPR) FROM GN_DLOGE") + identity,
+            QStringLiteral("bench"));
+        QSqlQuery insert =
+            data::PrepareChecked(sql, kColumns + kRowMarkers, QStringLiteral("bench"));
+        QSqlQuery append = data::PrepareChecked(
+            sql,
+            QStringLiteral("UPDATE GN_DLOGE SET TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || ?") +
+                identity,
+            QStringLiteral("bench"));
+        for (int i = 0; i < kDirectErrors; ++i) {
+            bindIdentity(count, 0);
+            data::ExecChecked(count, QStringLiteral("bench"));
+            const bool exists = count.next() && count.value(0).toInt() > 0;
+            count.finish();
+            if (exists) {
+                append.bindValue(0, Entry(i));
+                bindIdentity(append, 1);
+                data::ExecChecked(append, QStringLiteral("bench"));
+            } else {
+                int pos = 0;
+                BindRow(insert, pos, i);
+                data::ExecChecked(insert, QStringLiteral("bench"));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDirectErrors);
+    CheckRows(state, db, 1);
 }
 
 void Register(data::Engine engine, const std::string &e)
 {
-    for (const char *mode : {"Directo", "Cache"}) {
-        const bool batched = std::string(mode) == "Cache";
-        const std::string name = "BM_GrabarLog" + std::string(mode) + "_" + e;
-        benchmark::RegisterBenchmark(name.c_str(), BM_GrabarLog, engine, batched,
-                                     e + (batched ? " batched" : " direct"))
-            ->Unit(benchmark::kMillisecond);
-        // The same plain insert beside each mode, so that bench/ratios.py
-        // pairs both.
-        benchmark::RegisterBenchmark((name + "_Baseline").c_str(), BM_PlainInsert, engine,
-                                     e + " plain")
-            ->Unit(benchmark::kMillisecond);
-    }
-}
-
-void PrintSummary(const std::string &e)
-{
-    const WallTime direct = g_wall[e + " direct"];
-    const WallTime batched = g_wall[e + " batched"];
-    const WallTime plain = g_wall[e + " plain"];
-    if (direct.rows == 0 || batched.rows == 0 || plain.rows == 0)
-        return;
-    std::fprintf(stderr,
-                 "%-6s rows/s (wall clock): direct %.0f, batched %.0f, plain multi-row insert "
-                 "%.0f\n"
-                 "%-6s time per row against the plain insert: direct x%.1f, batched x%.1f\n",
-                 e.c_str(), direct.RowsPerSecond(), batched.RowsPerSecond(), plain.RowsPerSecond(),
-                 e.c_str(), plain.RowsPerSecond() / direct.RowsPerSecond(),
-                 plain.RowsPerSecond() / batched.RowsPerSecond());
+    const auto add = [](const std::string &name, auto &&...args) {
+        benchmark::RegisterBenchmark(name.c_str(), args...)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    add("BM_ErrorLogBatched_" + e, BM_ErrorLog, engine, true);
+    add("BM_ErrorLogBatched_" + e + "_Baseline", BM_PreparedInsertPer50, engine);
+    add("BM_ErrorLogBatchedVsMultiRow_" + e, BM_ErrorLog, engine, true);
+    add("BM_ErrorLogBatchedVsMultiRow_" + e + "_Baseline", BM_MultiRowInsertPer50, engine);
+    add("BM_ErrorLogDirect_" + e, BM_ErrorLog, engine, false);
+    add("BM_ErrorLogDirect_" + e + "_Baseline", BM_CountThenInsertOrAppend, engine);
 }
 
 } // namespace
@@ -266,8 +314,6 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary("SQLite");
-    PrintSummary("PG");
     g_databases[1].reset();
     g_databases[0].reset();
     return 0;
