@@ -291,6 +291,7 @@ void SQuery::BeginApplyUpdates()
                            "indíquela en UpdateTableName")
                 .arg(Label()));
     m_ownTransaction = !db.InTransaction();
+    m_applyPending = ChangeCount();
     m_applyBroken = false;
     m_applyBrokenReason.clear();
     EndApplyStatements();
@@ -394,17 +395,20 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
     if (s.Written.isEmpty())
         return false;
     // The first statement of a transaction of the apply's own needs no
-    // savepoint: undoing it is rolling that transaction back.
+    // savepoint: undoing it is rolling that transaction back. An apply that
+    // is this one statement needs no transaction at all: a statement is
+    // atomic by itself.
     const bool fresh = m_ownTransaction && !db.InTransaction();
-    if (fresh)
+    const int chunk = std::max(1, std::min<int>(kBatchRows, kMaxValues / s.Written.size()));
+    const bool alone = fresh && int(batch.size()) == m_applyPending && int(batch.size()) <= chunk;
+    if (fresh && !alone)
         db.StartTransaction();
-    else
+    else if (!fresh)
         ExecRowSavepoint(m_savepoint, kSetSavepoint);
     // Released after the rollback below, as ApplyRecordUpdate's query.
     std::optional<QSqlQuery> prepared;
     int preparedRows = 0;
     try {
-        const int chunk = std::max(1, std::min<int>(kBatchRows, kMaxValues / s.Written.size()));
         for (auto it = batch.begin(); it != batch.end();) {
             const int rows = int(std::min<std::ptrdiff_t>(chunk, batch.end() - it));
             InsertChunk(it, rows, prepared, preparedRows);
@@ -416,7 +420,9 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
         return true;
     } catch (const std::exception &) {
         try {
-            if (fresh) {
+            if (alone) {
+                // Nothing was written.
+            } else if (fresh) {
                 db.Rollback();
             } else {
                 db.ExecInternal(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);

@@ -160,6 +160,7 @@ private:
     std::optional<QSqlQuery> m_savepoint;
     std::optional<QSqlQuery> m_release;
     bool m_ownTransaction = false;
+    int m_applyPending = 0; // changes the apply sends
     bool m_applyBroken = false;
     QString m_applyBrokenReason;
     // Rows of this query are held until the caller's transaction ends.
