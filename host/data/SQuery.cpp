@@ -399,7 +399,11 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
     // is this one statement needs no transaction at all: a statement is
     // atomic by itself.
     const bool fresh = m_ownTransaction && !db.InTransaction();
-    const int chunk = std::max(1, std::min<int>(kBatchRows, kMaxValues / s.Written.size()));
+    // SQLite runs in the process: a one-row insert prepared once and run for
+    // each row costs no round trip, while the driver binds the markers of
+    // one statement in time that grows with the square of their number.
+    const int chunk =
+        m_applySQLite ? 1 : std::max(1, std::min<int>(kBatchRows, kMaxValues / s.Written.size()));
     const bool alone = fresh && int(batch.size()) == m_applyPending && int(batch.size()) <= chunk;
     if (fresh && !alone)
         db.StartTransaction();

@@ -34,9 +34,11 @@ namespace host {
 // deletes find the row by its key fields (pfInKey), or else by the old
 // values of its comparable pfInWhere fields, and must touch exactly one
 // row. All rows of one apply run in one transaction (inside the caller's,
-// when one is open). Consecutive inserts go as multi-row INSERT statements
-// (up to kBatchRows rows each), all of a run or none: when one of them
-// fails, the run is undone and its rows are written one by one. Row by
+// when one is open). Consecutive inserts go as one batch, all of it or
+// none: on PostgreSQL multi-row INSERT statements of up to kBatchRows rows,
+// on SQLite one prepared one-row insert run for each row, under one
+// savepoint; when a row fails, the batch is undone and its rows are written
+// one by one. Row by
 // row, each row runs under a savepoint of its own, so a failing row leaves
 // the others applied: PostgreSQL would otherwise abort the whole
 // transaction at the first failure. The rows that reached the table are

@@ -59,6 +59,15 @@ protected:
         cache.Post();
     }
 
+    // INSERT statements of a batch of `rows` inserts: PostgreSQL's carry up
+    // to kBatchRows rows each, SQLite's one row each.
+    int BatchInserts(int rows) const
+    {
+        return GetParam() == data::Engine::PG
+                   ? (rows + host::SQuery::kBatchRows - 1) / host::SQuery::kBatchRows
+                   : rows;
+    }
+
     QStringList StoredTexts() const
     {
         host::SDatabase reader;
@@ -103,9 +112,9 @@ TEST_P(CachedUpdatesTest, RowsStayPendingUntilAppliedAndTakeTheDatabaseCounter)
     cache.Last();
     EXPECT_EQ(cache.FieldByName(QStringLiteral("RMT_ERRO"))->AsString(), stored);
 
-    // Both in one statement, and nothing is sent twice.
+    // Both in one batch, and nothing is sent twice.
     EXPECT_EQ(cache.ApplyUpdates(-1), 0);
-    EXPECT_EQ(inserts, 1);
+    EXPECT_EQ(inserts, BatchInserts(2));
 }
 
 // Row k of five fails in turn: the other four reach the table once, the
@@ -147,9 +156,9 @@ TEST_P(CachedUpdatesTest, AFailingRowStaysPendingWhileTheOthersAreAppliedOnce)
         EXPECT_EQ(cache.ApplyUpdates(-1), 0);
         EXPECT_EQ(cache.ChangeCount(), 0);
         EXPECT_EQ(StoredTexts().size(), texts.size());
-        // The five as one statement (undone), then one by one, then the
-        // failing row twice alone.
-        EXPECT_EQ(inserts, 1 + texts.size() + 2);
+        // The batch up to the failing row (undone), then one by one, then
+        // the failing row twice alone.
+        EXPECT_EQ(inserts, (GetParam() == data::Engine::PG ? 1 : k + 1) + texts.size() + 2);
     }
 }
 
@@ -192,7 +201,7 @@ TEST_P(CachedUpdatesTest, RowsWrittenInTheCallersTransactionAreDoneOnlyWhenItCom
         EXPECT_EQ(cache.HeldCount(), 2);
         AppendRow(QStringLiteral("c"));
         EXPECT_EQ(cache.ApplyUpdates(-1), 0); // c alone
-        EXPECT_EQ(inserts, 2);
+        EXPECT_EQ(inserts, BatchInserts(2) + 1);
         cache.First();
         EXPECT_THROW(cache.Edit(), rtl::EDatabaseError); // written, not yet final
 
@@ -206,19 +215,20 @@ TEST_P(CachedUpdatesTest, RowsWrittenInTheCallersTransactionAreDoneOnlyWhenItCom
 
         EXPECT_EQ(cache.ApplyUpdates(-1), 0);
         EXPECT_EQ(StoredTexts(), (QStringList{"a", "b", "c"}));
-        EXPECT_EQ(inserts, commit ? 2 : 3);
+        EXPECT_EQ(inserts, BatchInserts(2) + 1 + (commit ? 0 : BatchInserts(3)));
     }
 }
 
-// Consecutive inserts go as multi-row statements of up to kBatchRows rows,
-// and each row takes back the counter the database gave it.
-TEST_P(CachedUpdatesTest, InsertsGoAsMultiRowStatementsAndTakeTheirCounters)
+// Consecutive inserts go as one batch (on PostgreSQL multi-row statements
+// of up to kBatchRows rows), and each row takes back the counter the
+// database gave it.
+TEST_P(CachedUpdatesTest, InsertsGoAsOneBatchAndTakeTheirCounters)
 {
     const int rows = 2 * host::SQuery::kBatchRows + 50;
     for (int i = 0; i < rows; ++i)
         AppendRow(QStringLiteral("r%1").arg(i));
     EXPECT_EQ(cache.ApplyUpdates(-1), 0);
-    EXPECT_EQ(inserts, 3);
+    EXPECT_EQ(inserts, BatchInserts(rows));
     EXPECT_EQ(cache.ChangeCount(), 0);
     EXPECT_EQ(StoredTexts().size(), rows);
     int checked = 0;
@@ -244,7 +254,7 @@ TEST_P(CachedUpdatesTest, AFailingRowUndoesTheBatchAndTheRowsGoOneByOne)
     db.StartTransaction();
     EXPECT_EQ(cache.ApplyUpdates(-1), 1);
     db.Commit();
-    EXPECT_EQ(inserts, 2 + rows);
+    EXPECT_EQ(inserts, BatchInserts(failing + 1) + rows);
     QStringList stored = StoredTexts();
     EXPECT_EQ(stored.size(), rows - 1);
     EXPECT_FALSE(stored.contains(QStringLiteral("r%1").arg(failing)));
