@@ -202,10 +202,49 @@ void TFrmNmPrgse::ValidarDatos()
     // would find 1 for 65537.
     query->ParamByName(QStringLiteral("SECPRES"))->SetAsInteger(gInSecPres);
     query->Open();
-    if (query->RecordCount() > 0) {
+    m_tablasCompletas.clear();
+    if (query->RecordCount() == 0)
+        return;
+    const QStringList pendientes = TablasPendientes();
+    const QString pregunta =
+        QStringLiteral("El secuencial %1 del año %2 quedó incompleto: faltan los datos de %3. "
+                       "¿Desea completarlo con los datos del secuencial %4?")
+            .arg(gInSecPres)
+            .arg(gSmAnoPres)
+            .arg(pendientes.join(QStringLiteral(", ")))
+            .arg(gInSecAnte);
+    // "No" is the default: a sequence with data is completed only when asked.
+    if (pendientes.isEmpty() || ui::Application().MessageBox(pregunta, ui::Application().Title(),
+                                                             ui::MB_YESNO | ui::MB_ICONQUESTION |
+                                                                 ui::MB_DEFBUTTON2) != ui::IDYES) {
         m_refused = EdtNroSecu;
         throw rtl::Exception(QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
     }
+    for (const QString &tabla : kTablasPresupuesto)
+        if (!pendientes.contains(tabla))
+            m_tablasCompletas << tabla;
+}
+
+QStringList TFrmNmPrgse::TablasPendientes()
+{
+    rtl::Variant parametros = rtl::Variant::Array(4);
+    parametros[0] = rtl::Variant(int32_t(ui::Application().Tag()));
+    parametros[1] = rtl::Variant(gSmAnoPres);
+    parametros[2] = rtl::Variant(gInSecAnte);
+    parametros[3] = rtl::Variant(gInSecPres);
+    rtl::Variant estado;
+    QString error;
+    if (ExecRemoteFunction(QStringLiteral("EstadoSecuencia"), parametros, estado, error) != 0)
+        throw rtl::Exception(error);
+    QStringList pendientes;
+    for (int i = 0; i < estado.ArrayLength(); ++i) {
+        const rtl::Variant tabla = estado[i];
+        const bool conDatos = tabla[1].ToBool();
+        const bool origenConDatos = tabla[2].ToBool();
+        if (!conDatos && origenConDatos)
+            pendientes << tabla[0].ToString();
+    }
+    return pendientes;
 }
 
 // After the click's messages are closed: the refused box with its text
@@ -231,8 +270,13 @@ void TFrmNmPrgse::BitBtnAceptaClick(QObject *)
         try {
             FrmProgress->Inicializar(9);
             ui::Application().ProcessMessages();
-            for (const QString &tabla : kTablasPresupuesto)
-                GenerarTabla(tabla);
+            for (const QString &tabla : kTablasPresupuesto) {
+                // A table complete already counts as done.
+                if (m_tablasCompletas.contains(tabla))
+                    FrmProgress->Siguiente(QString());
+                else
+                    GenerarTabla(tabla);
+            }
         } catch (const std::exception &error) {
             DtmGnLibre->GrabarLogQ2Cli(MessageOf(error));
         }

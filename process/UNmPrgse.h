@@ -81,8 +81,13 @@ public:
 private:
     // Reads the year and the two sequences, then refuses a new sequence that
     // exists for the company and year. Raises rtl::Exception with the
-    // message of the first failing check.
+    // message of the first failing check. A new sequence that exists but
+    // was left incomplete by an interrupted run is offered for completion
+    // (a yes/no question); accepted, the run copies only its empty tables.
     void ValidarDatos();
+    // The tables of the new sequence still to be copied (empty there, with
+    // data in the previous sequence), through the server's EstadoSecuencia.
+    QStringList TablasPendientes();
     void IniciarProceso();
     void GenerarTabla(const QString &pStTabla);
     void TerminarProceso();
@@ -97,4 +102,7 @@ private:
     bool m_running = false;
     // The box whose value the last validation refused; null once it passed.
     QPointer<QLineEdit> m_refused;
+    // Tables the run leaves alone: complete already in the sequence it
+    // completes. Empty for a new sequence.
+    QStringList m_tablasCompletas;
 };

@@ -1,5 +1,6 @@
 // GenerarDatos: the data of a new budget sequence, copied table by table
-// from an existing one.
+// from an existing one; EstadoSecuencia: which tables of a sequence hold
+// data, so that an interrupted run can be completed.
 
 #include "platform/data/SqlValues.h"
 #include "server/Catalog.h"
@@ -114,7 +115,58 @@ QString Decode(const Variant &params, Request &r)
     return QString();
 }
 
+// Reads the four parameters of EstadoSecuencia; a refusal text when they do
+// not do.
+QString DecodeState(const Variant &params, Request &r)
+{
+    if (!params.IsArray() || params.ArrayLength() != 4)
+        return QStringLiteral("EstadoSecuencia espera cuatro parámetros: empresa, año, "
+                              "secuencial anterior y nuevo secuencial");
+    Variant asCopy = Variant::Array(5);
+    asCopy[0] = Variant(BudgetTableNames().first());
+    for (int i = 0; i < 4; ++i)
+        asCopy[i + 1] = params[i];
+    QString refusal = Decode(asCopy, r);
+    // The texts of Decode name the first table; these are about them all.
+    refusal.remove(QStringLiteral("Tabla %1: ").arg(BudgetTableNames().first()));
+    return refusal;
+}
+
 } // namespace
+
+// Each table is copied in one transaction, so after an interrupted run a
+// table of the new sequence is either complete or empty: a table "has data"
+// when any row of the sequence exists in it.
+int32_t NmPrgseServer::EstadoSecuencia(const Variant &params, Variant &output, QString &errorText)
+{
+    Request r;
+    if (const QString refusal = DecodeState(params, r); !refusal.isEmpty()) {
+        errorText = refusal;
+        return 1;
+    }
+    const QString operation = QStringLiteral("EstadoSecuencia");
+    const QSqlDatabase &db = m_connection.Database();
+    const QStringList &tables = BudgetTableNames();
+    Variant state = Variant::Array(int(tables.size()));
+    try {
+        // One snapshot for the nine answers.
+        data::TransactionScope transaction(m_connection, operation);
+        for (int i = 0; i < tables.size(); ++i) {
+            Variant row = Variant::Array(3);
+            row[0] = Variant(tables[i]);
+            row[1] = Variant(AnyRow(db, tables[i], r.Company, r.Year, r.New, operation));
+            row[2] = Variant(AnyRow(db, tables[i], r.Company, r.Year, r.Previous, operation));
+            state[i] = row;
+        }
+    } catch (const data::ESqlError &e) {
+        errorText = QStringLiteral("Error al leer el estado del secuencial %1: %2")
+                        .arg(r.New)
+                        .arg(e.DriverText());
+        return 1;
+    }
+    output = state;
+    return 0;
+}
 
 int32_t NmPrgseServer::GenerarDatos(const Variant &params, Variant &output, QString &errorText)
 {

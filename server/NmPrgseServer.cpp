@@ -51,11 +51,12 @@ NmPrgseServer::NmPrgseServer(QString progId, const data::ConnectionParams &param
 int32_t NmPrgseServer::ExecRemoteFunction(const QString &name, const Variant &params,
                                           Variant &output, QString &errorText)
 {
-    if (name.compare(QLatin1String("GenerarDatos"), Qt::CaseInsensitive) != 0)
-        throw rtl::Exception(
-            QStringLiteral("El servidor de aplicaciones %1 no tiene la función \"%2\"")
-                .arg(m_progId, name));
-    return GenerarDatos(params, output, errorText);
+    if (name.compare(QLatin1String("GenerarDatos"), Qt::CaseInsensitive) == 0)
+        return GenerarDatos(params, output, errorText);
+    if (name.compare(QLatin1String("EstadoSecuencia"), Qt::CaseInsensitive) == 0)
+        return EstadoSecuencia(params, output, errorText);
+    throw rtl::Exception(QStringLiteral("El servidor de aplicaciones %1 no tiene la función \"%2\"")
+                             .arg(m_progId, name));
 }
 
 Variant NmPrgseServer::Invoke(const QString &method, Variant &inputs, Variant &output,

@@ -24,8 +24,10 @@ namespace server {
 //                the run's GN_DLOGE lines ordered by RMT_ERRO
 //   DtsPTemporal the four political-division lookups, verbatim
 //   DtsPInsertar serves no statement
-// Remote function: GenerarDatos (table, company, year, previous sequence,
-// new sequence). Late-bound methods: EjecutarSQL (the library's three
+// Remote functions: GenerarDatos (table, company, year, previous sequence,
+// new sequence); EstadoSecuencia (company, year, previous sequence, new
+// sequence), whose output lists the nine budget tables in their order, each
+// as (table, the new sequence has rows, the previous one has rows). Late-bound methods: EjecutarSQL (the library's three
 // clean-up statements only), DiviPol (codes in, names out).
 
 // A server object on the database of `params`; connects at once and raises

@@ -25,6 +25,7 @@ public:
 
 private:
     int32_t GenerarDatos(const rtl::Variant &params, rtl::Variant &output, QString &errorText);
+    int32_t EstadoSecuencia(const rtl::Variant &params, rtl::Variant &output, QString &errorText);
     rtl::Variant EjecutarSQL(const rtl::Variant &inputs, QString &message);
     rtl::Variant DiviPol(const rtl::Variant &inputs, rtl::Variant &output, QString &message);
 

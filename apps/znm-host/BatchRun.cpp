@@ -256,6 +256,12 @@ BatchStatus BatchRun::Run(const BatchInput &input)
             observer.Sample();
             printer.Break();
             m_messages.append({text, caption, flags});
+            // The one yes/no question of a run asks whether to complete an
+            // interrupted sequence: --resume says yes.
+            if ((flags & 0xF) == ui::MB_YESNO) {
+                PrintLine(m_out, text);
+                return input.Resume ? ui::IDYES : ui::IDNO;
+            }
             return PrintMessageBox(m_out, m_err, text, flags);
         });
 

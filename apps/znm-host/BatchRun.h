@@ -76,13 +76,15 @@ struct BatchInput
 {
     std::optional<QString> Year, From, To; // a box left out keeps its text
     QString ReportFile;                    // the error report's PDF, after a run with errors
+    bool Resume = false; // the answer to the form's question whether to complete a sequence
 };
 
 // Drives the module's process form as a person would: fills the boxes
 // EdtAnoPres, EdtSecAnte and EdtNroSecu, clicks BitBtnAcepta and waits for
 // the click to return (the run pumps messages inside it). Progress goes to
-// `err`; every message box is answered with its default button and its text
-// printed: errors (stop icon) on `err`, the rest on `out`. After a run with
+// `err`; every message box is answered with its default button (a yes/no
+// question by `Resume`) and its text printed: errors (stop icon) on `err`,
+// the rest on `out`. After a run with
 // errors, clicks BitBtnErrores with a report output handler installed, so
 // that the error report is read instead of previewed: its entries are
 // printed on `err` as plain text, one a line, and then either the hint that

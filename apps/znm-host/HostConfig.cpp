@@ -75,6 +75,9 @@ constexpr OptionSpec kOptions[] = {
     {"to", 0, "n", "Nuevo secuencial."},
     {"report", 0, "archivo",
      "Por lotes: escribe el reporte de errores en PDF si el proceso termina con errores."},
+    {"resume", 0, nullptr,
+     "Por lotes: completa un nuevo secuencial que una corrida interrumpida dejó a medias "
+     "(sólo copia sus tablas vacías)."},
 };
 
 const OptionSpec *FindOption(QStringView name)
@@ -291,6 +294,7 @@ HostConfig ParseCommandLine(const QStringList &arguments)
     if (cl.IsSet("to"))
         c.To = cl.Value("to");
     c.ReportFile = cl.Value("report");
+    c.Resume = cl.IsSet("resume");
 
     const bool batch = cl.IsSet("batch") || c.Year || c.From || c.To;
     if (cl.IsSet("server-info")) {
@@ -304,6 +308,8 @@ HostConfig ParseCommandLine(const QStringList &arguments)
     } else {
         c.RunMode = batch ? Mode::Batch : Mode::Gui;
     }
+    if (c.Resume && c.RunMode != Mode::Batch)
+        throw UsageError(QStringLiteral("--resume sólo sirve en el modo por lotes"));
     if (cl.IsSet("report")) {
         if (c.RunMode != Mode::Batch)
             throw UsageError(QStringLiteral("--report sólo sirve en el modo por lotes"));

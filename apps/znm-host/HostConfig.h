@@ -64,6 +64,7 @@ struct HostConfig
     std::optional<QString> From;
     std::optional<QString> To;
     QString ReportFile; // --report: the error report as PDF
+    bool Resume = false; // --resume: complete an interrupted new sequence
 
     // The load's nine arguments.
     LoadArguments LoadArgs(const QString &versionAndDate) const;

@@ -75,7 +75,7 @@ int RunBatch(LoadedModule &loaded, const HostConfig &config)
     if (!CompanyExists(form, config))
         return kRefused;
     BatchRun run(form, stdout, stderr);
-    return run.Run({config.Year, config.From, config.To, config.ReportFile});
+    return run.Run({config.Year, config.From, config.To, config.ReportFile, config.Resume});
 }
 
 } // namespace
