@@ -240,10 +240,14 @@ TEST_P(GenerationRun, CleanRunAfterAFailingOneDisablesTheErrorsButton)
     EXPECT_EQ(module.Accept().Texts(), QStringList{kFailure});
     EXPECT_TRUE(module.ErrorsEnabled());
 
-    // A refused input in between leaves the button as it was.
+    // A refused input in between leaves the button as it was. The refused
+    // table left the sequence incomplete: the form offers to complete it
+    // first, and the default answer declines.
     module.Fill(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("2"));
-    EXPECT_EQ(module.Accept().Texts(),
-              QStringList{QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado")});
+    const QStringList refused = module.Accept().Texts();
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("faltan los datos de NM_PRECR")));
+    EXPECT_EQ(refused[1], QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
     EXPECT_TRUE(module.ErrorsEnabled());
 
     module.Fill(QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("3"));

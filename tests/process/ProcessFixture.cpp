@@ -164,7 +164,8 @@ QStringList ProcessTest::TablesCalled() const
 {
     QStringList tables;
     for (const RemoteCall &call : calls)
-        tables << call.Params[0].ToString();
+        if (call.Function == QLatin1String("GenerarDatos"))
+            tables << call.Params[0].ToString();
     return tables;
 }
 

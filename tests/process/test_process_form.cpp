@@ -210,7 +210,9 @@ TEST_P(FormTest, ValidationRefusesTheFirstInvalidInput)
         EXPECT_TRUE(form->BitBtnAcepta->isEnabled());
         EXPECT_FALSE(form->ProcesoEnCurso());
     }
-    EXPECT_TRUE(calls.empty());
+    // No table was asked of the server (an existing sequence is looked at
+    // whole, by EstadoSecuencia, and found complete).
+    EXPECT_TRUE(TablesCalled().isEmpty());
     EXPECT_FALSE(DtmGnLibre->gBoIndErro);
     EXPECT_FALSE(DtmGnLibre->CdsRptErrores->Active()) << "no log was started";
     for (const DialogSample &sample : samples)
@@ -248,11 +250,11 @@ TEST_P(FormTest, TheExistenceCheckTakesTheWholeSequence)
     } catch (const rtl::Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Ya Existe Ese Secuencial para el Año Seleccionado"));
     }
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(TablesCalled().isEmpty());
 
     // Sequence 9 does not exist, so the server refuses every table.
     Run(QStringLiteral("2026"), QStringLiteral("9"), QStringLiteral("65537"));
-    EXPECT_EQ(calls.size(), 9u);
+    EXPECT_EQ(TablesCalled().size(), 9);
 }
 
 TEST_P(FormTest, AValidationErrorOfAClickIsShownByTheApplication)
