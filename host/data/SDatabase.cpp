@@ -136,6 +136,7 @@ void SDatabase::Close()
     if (!m_connection)
         return;
     RollbackQuietly();
+    m_kept.clear();
     m_connection.reset();
     m_lost = false;
     m_lostReason.clear();
@@ -364,6 +365,37 @@ QSqlQuery SDatabase::Execute(const QString &text, const data::TParams &params,
 void SDatabase::Execute(QSqlQuery &query, const QString &text, const data::TParams &params,
                         const StatementOptions &options)
 {
+    bool prepared = false;
+    Run(query, text, params, options, prepared);
+}
+
+QSqlQuery &SDatabase::ExecuteKept(const QString &text, const data::TParams &params,
+                                  const StatementOptions &options)
+{
+    EnsureConnected();
+    auto kept = m_kept.find(text);
+    bool prepared = kept != m_kept.end();
+    if (!prepared) {
+        if (m_kept.size() >= MaxKeptStatements)
+            m_kept.clear();
+        kept = m_kept.emplace(text, std::make_unique<QSqlQuery>(NewQuery())).first;
+    }
+    try {
+        Run(*kept->second, text, params, options, prepared);
+    } catch (...) {
+        // A statement that could not be prepared is not kept; one that ran
+        // and failed is (PostgreSQL releases it only outside a failed
+        // transaction).
+        if (!prepared)
+            m_kept.erase(kept);
+        throw;
+    }
+    return *kept->second;
+}
+
+void SDatabase::Run(QSqlQuery &query, const QString &text, const data::TParams &params,
+                    const StatementOptions &options, bool &prepared)
+{
     const QString resolved = ResolveConditionalParts(text);
     const data::TParsedSql parsed = data::TParams::ParseSqlText(resolved);
 
@@ -386,11 +418,15 @@ void SDatabase::Execute(QSqlQuery &query, const QString &text, const data::TPara
             fail(query.lastError());
         return;
     }
-    if (!query.prepare(parsed.Text))
-        fail(query.lastError());
+    if (!prepared) {
+        if (!query.prepare(parsed.Text))
+            fail(query.lastError());
+        prepared = true;
+    }
+    int position = 0;
     for (const QString &name : parsed.Occurrences) {
         const data::TParam *p = params.ParamByName(name);
-        query.addBindValue(ToSqlValue(p->Value(), p->DataType()));
+        query.bindValue(position++, ToSqlValue(p->Value(), p->DataType()));
     }
     WriteLog(entry, options.LogToCategory);
     if (!query.exec())

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -148,6 +149,16 @@ public:
     // keeps the query alive until then.
     void Execute(QSqlQuery &query, const QString &text, const data::TParams &params,
                  const StatementOptions &options);
+    // Execute with a prepared statement that this connection keeps for
+    // `text`: the first call prepares it, later ones only bind and run it
+    // (on PostgreSQL one round trip instead of three: prepare, run,
+    // release). The kept statements are released when the connection
+    // closes, and all at once when more than MaxKeptStatements texts are
+    // kept. The query returned is the kept one: read it, then finish() it,
+    // before the next call with the same text.
+    QSqlQuery &ExecuteKept(const QString &text, const data::TParams &params,
+                           const StatementOptions &options);
+    static constexpr std::size_t MaxKeptStatements = 32;
     // A forward-only query on the connection; connects on demand.
     QSqlQuery NewQuery();
     // Execute inside a transaction of its own when STransac asks for one.
@@ -176,6 +187,10 @@ private:
     void EnsureConnected();
     const data::SqlConnection &Connection();
     void WriteLog(const LoggedStatement &entry, bool toCategory) const;
+    // Execute's work; `prepared` when `query` already holds the statement,
+    // set once it does.
+    void Run(QSqlQuery &query, const QString &text, const data::TParams &params,
+             const StatementOptions &options, bool &prepared);
     // An open transaction is given up; a failure is only reported, since
     // the caller is already on an error path or closing.
     void RollbackQuietly() noexcept;
@@ -184,6 +199,8 @@ private:
 
     data::ConnectionParams m_params;
     std::unique_ptr<data::SqlConnection> m_connection;
+    // After the connection: released before it closes.
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;
     TNotifyEvent m_afterConnect;
     StatementLog m_log;
     bool m_sTransac = false;

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <random>
 
+#include <cerrno>
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,6 +62,44 @@ bool heldOpenByAnyone(dev_t dev, ino_t ino, int ownFd)
     return found;
 }
 
+enum class Openers
+{
+    None,    // no other open file refers to it
+    Some,    // another open file does
+    Unknown, // no lease could be had here: the kernel did not say
+};
+
+// A lease broken while we hold it signals this process. The signal chosen
+// is one the system ignores by default and that the process leaves so;
+// without one no lease is taken, so nothing of ours can end the process.
+int QuietLeaseSignal()
+{
+    for (const int signal : {SIGURG, SIGWINCH}) {
+        struct sigaction action;
+        if (::sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
+            (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN))
+            return signal;
+    }
+    return 0;
+}
+
+// A write lease is granted only while no other open file (in any process,
+// this one included) refers to the file, so taking one and giving it back
+// at once answers the question in two system calls. It cannot be had on a
+// file of another owner without CAP_LEASE, on file systems without leases
+// or with leases disabled: then the answer is Unknown.
+Openers OpenersByLease(int fd)
+{
+    const int signal = QuietLeaseSignal();
+    if (signal == 0 || ::fcntl(fd, F_SETSIG, signal) != 0)
+        return Openers::Unknown;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return Openers::None;
+    }
+    return errno == EAGAIN ? Openers::Some : Openers::Unknown;
+}
+
 // Opens the existing file with `flags` and tells whether it is to be
 // had exclusively: nobody else holds it open or locked.
 bool openExclusively(const QString &path, int flags)
@@ -82,8 +123,18 @@ bool openExclusively(const QString &path, int flags)
             exclusive = false; // a whole-file lock of another open file
         else
             ::flock(fd, LOCK_UN);
-        if (exclusive && heldOpenByAnyone(st.st_dev, st.st_ino, fd))
-            exclusive = false;
+        if (exclusive) {
+            switch (OpenersByLease(fd)) {
+            case Openers::None:
+                break;
+            case Openers::Some:
+                exclusive = false;
+                break;
+            case Openers::Unknown: // the slow way: every process's open files
+                exclusive = !heldOpenByAnyone(st.st_dev, st.st_ino, fd);
+                break;
+            }
+        }
     }
     ::close(fd);
     return exclusive;

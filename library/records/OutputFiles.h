@@ -24,5 +24,17 @@ public:
     // True when the file exists and cannot be had exclusively: it cannot be
     // opened for reading and writing (read-only, no permission), some
     // process holds it open, or a process holds a lock on it.
+    //
+    // Whether it is held open is asked of the kernel with a write lease
+    // (F_SETLEASE), granted only while no other open file refers to it, and
+    // given back at once: microseconds. Where no lease can be had (a file
+    // of another owner without CAP_LEASE, a file system without leases)
+    // every process's open files under /proc are searched instead, which
+    // takes milliseconds and sees only the processes we may look into.
+    // While the lease is held (two system calls), another process opening
+    // the file waits for its release, or fails with EWOULDBLOCK when it
+    // opens without blocking. A broken lease signals this process with
+    // SIGURG (or SIGWINCH), and only when that signal is left at its
+    // default (ignored) or ignored; otherwise /proc is searched.
     static bool ArchivoenUso(const QString &pStFileName);
 };

@@ -7,6 +7,7 @@
 #include "library/records/DbTransaction.h"
 #include "platform/rtl/Exception.h"
 
+#include <QSqlQuery>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -42,6 +43,28 @@ QString UpdateCounterSql()
 {
     return QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = "
                           ":P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+}
+
+// PostgreSQL: the read, the scan and the advance as one statement, which
+// hands out the same number as the steps below. The UPDATE locks the row
+// for its statement only; a concurrent caller waits for that lock and then
+// computes from the row as the first one left it (read committed re-reads
+// a row that changed while it waited), so two callers never get the same
+// number. It changes no row, and the steps below run instead, when the
+// counter row is missing, when more than one row matches the name (each
+// would be advanced from its own value), or when the next number would not
+// fit in 32 bits (the steps raise the error that says so).
+QString AdvanceCounterSql(const QString &table, const QString &column)
+{
+    return QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = GREATEST (GN_CORMT.RMT_MAXI, "
+                          "S.SECUENCIAL) + 1  FROM (SELECT COALESCE (MAX (") +
+           column + QStringLiteral("), 0)::BIGINT AS SECUENCIAL  FROM ") + table +
+           QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR)) S  WHERE (GN_CORMT.COD_EMPR = "
+                          ":P_COD_EMPR) AND  (UPPER (GN_CORMT.NOM_TABL) = UPPER (:P_NOM_TABL)) "
+                          "AND  (GREATEST (GN_CORMT.RMT_MAXI, S.SECUENCIAL) < 2147483647) AND  "
+                          "((SELECT COUNT (*) FROM GN_CORMT C WHERE (C.COD_EMPR = :P_COD_EMPR) "
+                          "AND (UPPER (C.NOM_TABL) = UPPER (:P_NOM_TABL))) = 1)  RETURNING "
+                          "GN_CORMT.RMT_MAXI ");
 }
 
 // Table and column names are written into the scan as identifiers, so
@@ -85,8 +108,26 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
     CheckIdentifier(column, "columna");
 
     host::SDatabase &db = m_library;
-    records::JoinedTransaction transaction(db, QStringLiteral("GenerarRMT"));
     const data::Engine engine = db.Engine();
+    if (engine == data::Engine::PG) {
+        // Outside a transaction of the caller's the statement is its own. It
+        // stays prepared on the connection: a number is one round trip.
+        data::TParams params;
+        params.CreateParam(data::ftSmallint, QStringLiteral("P_COD_EMPR"), data::ptInput)
+            ->SetAsSmallInt(company);
+        params.CreateParam(data::ftString, QStringLiteral("P_NOM_TABL"), data::ptInput)
+            ->SetAsString(table);
+        host::StatementOptions options;
+        options.Operation = QStringLiteral("SQuery 'QryGenerarRMT': Open");
+        QSqlQuery &advance = db.ExecuteKept(AdvanceCounterSql(table, column), params, options);
+        const bool advanced = advance.next();
+        const int32_t n = advanced ? advance.value(0).toInt() : 0;
+        advance.finish();
+        if (advanced)
+            return n;
+    }
+
+    records::JoinedTransaction transaction(db, QStringLiteral("GenerarRMT"));
     host::SQuery query; // gone before the transaction ends
     query.setObjectName(QStringLiteral("QryGenerarRMT"));
     query.SetConnection(&db);

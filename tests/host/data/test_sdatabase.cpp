@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -157,6 +158,55 @@ TEST_P(SDatabaseTest, ExecSqlReportsRowsAndExplicitTransactionsRollBack)
                  rtl::EDatabaseError);
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_CORMT")), QStringLiteral("1"));
+}
+
+// A kept statement binds new values at each call, survives a failing run,
+// is not kept when it cannot be prepared, and goes with the connection.
+TEST_P(SDatabaseTest, KeptStatementsRunAgainWithNewValuesUntilTheConnectionCloses)
+{
+    host::SDatabase db;
+    Attach(db);
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'T1', 5)"));
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (2, 'T1', 50)"));
+    const QString text =
+        QStringLiteral("UPDATE GN_CORMT SET RMT_MAXI = RMT_MAXI + :P_PASO WHERE COD_EMPR = "
+                       ":P_EMPR AND NOM_TABL = :P_TABL RETURNING RMT_MAXI");
+    data::TParams params;
+    params.CreateParam(data::ftInteger, QStringLiteral("P_PASO"), data::ptInput);
+    params.CreateParam(data::ftSmallint, QStringLiteral("P_EMPR"), data::ptInput);
+    params.CreateParam(data::ftString, QStringLiteral("P_TABL"), data::ptInput)
+        ->SetAsString(QStringLiteral("T1"));
+    host::StatementOptions options;
+    options.Operation = QStringLiteral("prueba");
+    const auto advance = [&](int step, int16_t company) {
+        params.ParamByName(QStringLiteral("P_PASO"))->SetAsInteger(step);
+        params.ParamByName(QStringLiteral("P_EMPR"))->SetAsSmallInt(company);
+        QSqlQuery &q = db.ExecuteKept(text, params, options);
+        const int value = q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        return value;
+    };
+    EXPECT_EQ(advance(1, 1), 6);
+    EXPECT_EQ(advance(10, 2), 60);
+    EXPECT_EQ(advance(2, 1), 8);
+    EXPECT_EQ(advance(1, 3), -1);                              // no row
+    db.SetStatementLog([](const host::LoggedStatement &) {
+        throw rtl::EDatabaseError(QStringLiteral("falla inyectada"));
+    });
+    EXPECT_THROW(advance(100, 1), rtl::EDatabaseError);
+    Attach(db);
+    EXPECT_EQ(advance(1, 1), 9);
+    EXPECT_EQ(events, QStringList(5, text));
+
+    const QString broken =
+        QStringLiteral("SELECT NO_EXISTE FROM GN_CORMT WHERE COD_EMPR = :P_EMPR");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(db.ExecuteKept(broken, params, options), rtl::EDatabaseError);
+
+    db.Close();
+    EXPECT_EQ(advance(1, 2), 61); // prepared again on the new connection
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RMT_MAXI FROM GN_CORMT WHERE COD_EMPR = 1")),
+              QStringLiteral("9"));
 }
 
 TEST_P(SDatabaseTest, ConditionalPartsFollowTheDriverName)

@@ -4,12 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +40,8 @@ protected:
         qputenv("ZNM_WINDOWS_ROOT", m_previous);
     }
 
-    QString disk(const QString &name) const { return m_root.path() + "/c/Reportes/" + name; }
+    QString root() const { return m_root.path(); }
+    QString disk(const QString &name) const { return root() + "/c/Reportes/" + name; }
     void create(const QString &name)
     {
         QFile f(disk(name));
@@ -113,6 +120,51 @@ TEST_F(OutputFilesTest, InUseCases)
     create("bloqueado.txt");
     holdInAnotherProcess("bloqueado.txt", "lock");
     EXPECT_TRUE(GnOutputFiles::ArchivoenUso("C:\\Reportes\\bloqueado.txt"));
+}
+
+// Where no lease can be had (here: a file of another owner, without the
+// capability to lease it), the open files of every process are searched
+// instead, and they give the same answers. The probe runs in a child that
+// drops root for an unprivileged user.
+TEST_F(OutputFilesTest, WithoutALeaseTheProcessesOpenFilesAreSearched)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the probe as another user";
+    create("ajeno.txt");
+    const QByteArray path = QFile::encodeName(disk("ajeno.txt"));
+    ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+    // The other user must reach the file.
+    for (QString dir = QFileInfo(disk(QString())).absolutePath(); dir.startsWith(root());
+         dir = QFileInfo(dir).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit code: bit 0 wrong answer for the free file, bit 1 for the
+        // held one, 8 could not become the other user.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(8);
+        // Changing user makes a process undumpable, which hides its own
+        // /proc/<pid>/fd from itself.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        int code = 0;
+        const int lease = ::open(path.constData(), O_RDWR);
+        if (lease < 0 || ::fcntl(lease, F_SETLEASE, F_WRLCK) == 0 || errno == EAGAIN)
+            ::_exit(16); // a lease was possible after all: nothing to show
+        ::close(lease);
+        if (GnOutputFiles::ArchivoenUso(QStringLiteral("C:\\Reportes\\ajeno.txt")))
+            code |= 1;
+        const int holder = ::open(path.constData(), O_RDONLY);
+        if (!GnOutputFiles::ArchivoenUso(QStringLiteral("C:\\Reportes\\ajeno.txt")))
+            code |= 2;
+        ::close(holder);
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(OutputFilesTest, RandomNameHasThreeDigitsUpTo099)

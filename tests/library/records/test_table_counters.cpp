@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using recordstest::CounterRow;
@@ -35,6 +36,16 @@ struct CounterCase
 };
 
 const QString Flags = QStringLiteral("GN_DLOGF");
+
+// Counter rows by company and the bytes of the name, whatever the server's
+// collation.
+std::vector<CounterRow> ByteOrder(std::vector<CounterRow> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const CounterRow &a, const CounterRow &b) {
+        return std::pair(a.Company, a.Table) < std::pair(b.Company, b.Table);
+    });
+    return rows;
+}
 
 std::vector<CounterCase> CounterCases()
 {
@@ -88,6 +99,20 @@ std::vector<CounterCase> CounterCases()
          Flags,
          8,
          {{1, Flags, 8}}},
+        {"NullCounterAndNegativeRows",
+         {{1, Flags, std::nullopt}},
+         {{1, -5}},
+         int16_t(1),
+         Flags,
+         -4,
+         {{1, Flags, -4}}},
+        {"TwoRowsDifferingInCaseAdvancedTogether",
+         {{1, Flags, 10}, {1, QStringLiteral("gn_dlogf"), 10}},
+         {{1, 3}},
+         int16_t(1),
+         Flags,
+         11,
+         {{1, Flags, 11}, {1, QStringLiteral("gn_dlogf"), 11}}},
         {"NoCounterButRowsOfTheCompany",
          {{1, QStringLiteral("NM_PREPA"), 40}},
          {{1, 5}, {2, 9}},
@@ -110,7 +135,7 @@ TEST_P(TableCountersTest, HandsOutOneMoreThanCounterAndStoredRows)
             InsertFlagRow(row.Company, row.Number);
 
         EXPECT_EQ(Lib().GenerarRMT(Request(c.Company, c.Table)), c.Expected);
-        EXPECT_EQ(Counters(), c.After);
+        EXPECT_EQ(ByteOrder(Counters()), ByteOrder(c.After));
     }
 }
 
@@ -128,18 +153,29 @@ TEST_P(TableCountersTest, RunsTheSuiteStatementsInOneTransaction)
     const QString update = QStringLiteral(
         " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER "
         "(NOM_TABL) = UPPER (:P_NOM_TABL)) ");
-    const QString lockedRead =
-        Engine() == data::Engine::PG ? read + QStringLiteral("FOR UPDATE ") : read;
+    // PostgreSQL first tries the one statement that does all three; it
+    // changes nothing when there is no counter row yet.
+    const QString advance = QStringLiteral(
+        " UPDATE GN_CORMT SET RMT_MAXI = GREATEST (GN_CORMT.RMT_MAXI, S.SECUENCIAL) + 1  FROM "
+        "(SELECT COALESCE (MAX (RMT_FLAG), 0)::BIGINT AS SECUENCIAL  FROM GN_DLOGF WHERE (COD_EMPR "
+        "= :P_COD_EMPR)) S  WHERE (GN_CORMT.COD_EMPR = :P_COD_EMPR) AND  (UPPER "
+        "(GN_CORMT.NOM_TABL) = UPPER (:P_NOM_TABL)) AND  (GREATEST (GN_CORMT.RMT_MAXI, "
+        "S.SECUENCIAL) < 2147483647) AND  ((SELECT COUNT (*) FROM GN_CORMT C WHERE (C.COD_EMPR = "
+        ":P_COD_EMPR) AND (UPPER (C.NOM_TABL) = UPPER (:P_NOM_TABL))) = 1)  RETURNING "
+        "GN_CORMT.RMT_MAXI ");
+    const bool pg = Engine() == data::Engine::PG;
 
     QStringList texts;
     LibDatabase().SetStatementLog([&](const host::LoggedStatement &s) { texts << s.Text; });
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 1);
-    EXPECT_EQ(texts, QStringList({lockedRead, scan, insert}));
+    EXPECT_EQ(texts, pg ? QStringList({advance, read + QStringLiteral("FOR UPDATE "), scan, insert})
+                        : QStringList({read, scan, insert}));
     EXPECT_FALSE(LibDatabase().InTransaction());
 
     texts.clear();
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 2);
-    EXPECT_EQ(texts, QStringList({lockedRead, scan, update}));
+    EXPECT_EQ(texts, pg ? QStringList({advance}) : QStringList({read, scan, update}));
+    EXPECT_FALSE(LibDatabase().InTransaction());
 }
 
 TEST_P(TableCountersTest, RefusesNamesThatAreNotIdentifiers)
@@ -194,26 +230,28 @@ TEST_P(TableCountersTest, AcceptsQualifiedAndQuotedNames)
         Engine() == data::Engine::PG ? QStringLiteral("public") : QStringLiteral("main");
     const QString qualified = schema + QStringLiteral(".gn_dlogf");
     const QString quoted = QStringLiteral("\"") + schema + QStringLiteral("\".\"gn_dlogf\"");
+    // The scan of each call, whichever statement carries it.
     QStringList scans;
     LibDatabase().SetStatementLog([&](const host::LoggedStatement &s) {
-        if (s.Text.contains(QStringLiteral("MAX (")))
+        if (s.Text.contains(QStringLiteral("AS SECUENCIAL")))
             scans << s.Text;
     });
+    const auto scanned = [&](const QString &column, const QString &table) {
+        const bool found = !scans.isEmpty() &&
+                           scans.last().contains(QStringLiteral("MAX (") + column + u')') &&
+                           scans.last().contains(QStringLiteral(" FROM ") + table +
+                                                 QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR)"));
+        scans.clear();
+        return found;
+    };
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), qualified)), 8);
+    EXPECT_TRUE(scanned(QStringLiteral("RMT_FLAG"), qualified));
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), qualified, QStringLiteral("\"rmt_flag\""))), 9);
+    EXPECT_TRUE(scanned(QStringLiteral("\"rmt_flag\""), qualified));
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), quoted)), 8);
-    std::vector<CounterRow> counters = Counters(); // in the byte order of the names
-    std::sort(counters.begin(), counters.end(),
-              [](const CounterRow &a, const CounterRow &b) { return a.Table < b.Table; });
-    EXPECT_EQ(counters,
-              std::vector<CounterRow>({{1, quoted.toUpper(), 8}, {1, qualified.toUpper(), 9}}));
-    ASSERT_EQ(scans.size(), 3);
-    EXPECT_TRUE(
-        scans[1].contains(QStringLiteral(" SELECT MAX (\"rmt_flag\") AS SECUENCIAL  FROM ") +
-                          qualified + QStringLiteral(" WHERE")))
-        << scans[1].toStdString();
-    EXPECT_TRUE(scans[2].contains(QStringLiteral(" FROM ") + quoted + QStringLiteral(" WHERE")))
-        << scans[2].toStdString();
+    EXPECT_TRUE(scanned(QStringLiteral("RMT_FLAG"), quoted));
+    EXPECT_EQ(ByteOrder(Counters()),
+              ByteOrder({{1, quoted.toUpper(), 8}, {1, qualified.toUpper(), 9}}));
 }
 
 TEST_P(TableCountersTest, RefusesWhatCannotBeNumbered)
@@ -229,8 +267,8 @@ TEST_P(TableCountersTest, RefusesWhatCannotBeNumbered)
     EXPECT_EQ(Counters(), std::vector<CounterRow>({{1, Flags, 2147483647}}));
 }
 
-// Statement 1, 2, 3 of a call fail in turn: the counter stays as it was,
-// no transaction is left open and the next call hands out the right number.
+// Each statement of a call fails in turn: the counter stays as it was, no
+// transaction is left open and the next call hands out the right number.
 TEST_P(TableCountersTest, FailingStatementLeavesTheCounterAsItWas)
 {
     const struct
@@ -243,7 +281,8 @@ TEST_P(TableCountersTest, FailingStatementLeavesTheCounterAsItWas)
         {"Update", {{1, Flags, 10}}, 11},
     };
     for (const auto &setup : setups) {
-        for (int failing = 1; failing <= 3; ++failing) {
+        // Until a call runs all its statements without reaching the failing one.
+        for (int failing = 1;; ++failing) {
             SCOPED_TRACE(std::string(setup.Name) + " statement " + std::to_string(failing));
             Exec(QStringLiteral("DELETE FROM GN_CORMT"));
             Exec(QStringLiteral("DELETE FROM GN_DLOGF"));
@@ -257,8 +296,11 @@ TEST_P(TableCountersTest, FailingStatementLeavesTheCounterAsItWas)
                     throw rtl::EDatabaseError(QStringLiteral("falla inyectada"));
             });
             try {
-                Lib().GenerarRMT(Request(int16_t(1), Flags));
-                ADD_FAILURE() << "no error";
+                const int32_t n = Lib().GenerarRMT(Request(int16_t(1), Flags));
+                EXPECT_EQ(n, setup.Expected);
+                EXPECT_GT(failing, 1);
+                LibDatabase().SetStatementLog({});
+                break;
             } catch (const rtl::EDatabaseError &e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("falla inyectada"));
             }
@@ -267,6 +309,7 @@ TEST_P(TableCountersTest, FailingStatementLeavesTheCounterAsItWas)
 
             LibDatabase().SetStatementLog({});
             EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(1), Flags)), setup.Expected);
+            ASSERT_LT(failing, 10);
         }
     }
 }
