@@ -12,7 +12,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log"
     { cat "$work/cpack.log" >&2; exit 1; }
 debs=("$work"/packages/*.deb)
 printf '%s\n' "${debs[@]##*/}"
-for name in znmprgse_ znmprgse-dev_; do
+for name in znmprgse_ znmprgse-dev_ znm-appserver_; do
     ls "$work"/packages/"$name"*.deb >/dev/null
 done
 
@@ -27,3 +27,10 @@ for deb in "${debs[@]}"; do
     dpkg-deb -x "$deb" "$work/root"
 done
 bash "$src/tests/packaging/run_demo.sh" "$work/root/usr" "$work/demo"
+# The server program starts far enough to refuse a settings file it cannot read.
+set +e
+"$work/root/usr/bin/znm-appserver" --config "$work/missing.ini" >"$work/appserver.log" 2>&1
+status=$?
+set -e
+cat "$work/appserver.log"
+[ "$status" -eq 2 ] || { echo "znm-appserver: exit $status, expected 2" >&2; exit 1; }
