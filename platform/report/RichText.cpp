@@ -3,11 +3,8 @@
 #include "platform/report/Fonts.h"
 #include "platform/report/Units.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 
 namespace report {
@@ -214,10 +211,6 @@ QString VisibleText(const QString &text, bool allowHtml)
 
 TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm)
 {
-    m_doc.setUndoRedoEnabled(false);
-    m_doc.documentLayout()->setPaintDevice(LayoutDevice());
-    m_doc.setDocumentMargin(0);
-    m_doc.setDefaultFont(MakeFont(object.font));
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
@@ -236,8 +229,7 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         option.setAlignment(Qt::AlignJustify);
         break;
     }
-    m_doc.setDefaultTextOption(option);
-    m_doc.setTextWidth(std::max(0.0, MmToLayout(objectWidthMm - 2 * kTextGapX)));
+    const double width = std::max(0.0, MmToLayout(objectWidthMm - 2 * kTextGapX));
 
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
@@ -248,7 +240,37 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         runs.emplace_back();
         runs.back().text = normalized;
     }
-    QTextCursor cursor(&m_doc);
+    const QFont font = MakeFont(object.font);
+    // Paragraphs break where a text document's cursor starts a new block.
+    auto isBreak = [](QChar c) {
+        return c == u'\n' || c == QChar::ParagraphSeparator || c == u'\xFDD0' || c == u'\xFDD1';
+    };
+    QString paragraph;
+    QList<QTextLayout::FormatRange> formats;
+    // An empty paragraph is as high as the look of the text before it (a
+    // document's block takes the cursor's format); the first, the object's.
+    QTextCharFormat carried, paragraphLook;
+    auto endParagraph = [&] {
+        const QFont paragraphFont = paragraph.isEmpty() ? paragraphLook.font().resolve(font) : font;
+        auto layout = std::make_unique<QTextLayout>(paragraph, paragraphFont, LayoutDevice());
+        layout->setTextOption(option);
+        layout->setFormats(formats);
+        layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        layout->setPosition(QPointF(0, m_height));
+        m_height += y;
+        m_paragraphs.push_back(std::move(layout));
+        paragraph.clear();
+        formats.clear();
+        paragraphLook = carried;
+    };
     for (const TTextRun &run : runs) {
         QTextCharFormat format;
         format.setFontWeight(object.font.bold || run.bold ? QFont::Bold : QFont::Normal);
@@ -259,30 +281,38 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
             format.setVerticalAlignment(run.script < 0 ? QTextCharFormat::AlignSubScript
                                                        : QTextCharFormat::AlignSuperScript);
         format.setForeground(run.color.isValid() ? run.color : QColor(Qt::black));
-        const QStringList paragraphs = run.text.split(u'\n');
-        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-            if (i > 0)
-                cursor.insertBlock();
-            cursor.insertText(paragraphs[i], format);
+        const QString &t = run.text;
+        for (qsizetype from = 0;;) {
+            qsizetype to = from;
+            while (to < t.size() && !isBreak(t[to]))
+                ++to;
+            if (to > from) {
+                formats.append({int(paragraph.size()), int(to - from), format});
+                paragraph += QStringView(t).mid(from, to - from);
+                carried = format;
+            }
+            if (to == t.size())
+                break;
+            endParagraph();
+            from = to + 1;
         }
     }
+    endParagraph();
 }
 
 double TTextBlock::HeightMm() const
 {
-    return LayoutToMm(m_doc.documentLayout()->documentSize().height());
+    return LayoutToMm(m_height);
 }
 
 std::vector<TLineSpan> TTextBlock::Lines() const
 {
     std::vector<TLineSpan> lines;
-    QAbstractTextDocumentLayout *layout = m_doc.documentLayout();
-    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-        const QRectF blockRect = layout->blockBoundingRect(block);
-        const QTextLayout *textLayout = block.layout();
-        for (int i = 0; i < textLayout->lineCount(); ++i) {
-            const QRectF r = textLayout->lineAt(i).rect().translated(blockRect.topLeft());
-            lines.push_back({LayoutToMm(r.top()), LayoutToMm(r.bottom())});
+    for (const auto &layout : m_paragraphs) {
+        const double top = layout->position().y();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF r = layout->lineAt(i).rect();
+            lines.push_back({LayoutToMm(top + r.top()), LayoutToMm(top + r.bottom())});
         }
     }
     return lines;
@@ -294,14 +324,18 @@ void TTextBlock::Draw(QPainter &painter, QPointF origin, const QRectF &clip) con
     painter.translate(origin);
     const double toMm = LayoutToMm(1);
     painter.scale(toMm, toMm);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
+    painter.setPen(Qt::black);
     const QRectF local = clip.translated(-origin);
     // One layout pixel inside the clip: a line that only touches it, the
     // first line after a page break, is not drawn at all, so the text of a
     // split object is written on one page only.
-    context.clip = QRectF(local.topLeft() / toMm, local.size() / toMm).adjusted(0, 1, 0, -1);
-    m_doc.documentLayout()->draw(&painter, context);
+    const QRectF inside = QRectF(local.topLeft() / toMm, local.size() / toMm).adjusted(0, 1, 0, -1);
+    for (const auto &layout : m_paragraphs) {
+        const QRectF r = layout->boundingRect().translated(layout->position());
+        if (r.bottom() < inside.top() || r.top() > inside.bottom())
+            continue;
+        layout->draw(&painter, QPointF(0, 0), {}, inside);
+    }
     painter.restore();
 }
 

@@ -5,7 +5,8 @@
 #include <QColor>
 #include <QRectF>
 #include <QString>
-#include <QTextDocument>
+#include <QTextLayout>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -47,7 +48,9 @@ struct TLineSpan
 };
 
 // A text object's printed text laid out at the object's width, on the
-// layout device (see Units.h).
+// layout device (see Units.h): one QTextLayout per paragraph, stacked, the
+// way a QTextDocument built from the runs lays them out (the same lines,
+// heights and drawing, at a fraction of the cost).
 class TTextBlock
 {
 public:
@@ -62,7 +65,8 @@ public:
     void Draw(QPainter &painter, QPointF origin, const QRectF &clip) const;
 
 private:
-    QTextDocument m_doc;
+    std::vector<std::unique_ptr<QTextLayout>> m_paragraphs; // each at its position
+    double m_height = 0;                                    // layout pixels
 };
 
 } // namespace report
