@@ -43,23 +43,40 @@ void PaintFrame(QPainter &painter, const TFrameSpec &frame, const QRectF &r)
         painter.drawLine(r.topRight(), r.bottomRight());
 }
 
+// A clip costs a graphics state of its own in a PDF, so an object is
+// clipped to the part it shows only when something of it could cross that
+// part's edges: a frame (half its pen lies outside), a split, a text that
+// does not fit.
 void PaintText(QPainter &painter, const TPreparedText &t)
 {
     const TTextObject &o = *t.object;
-    if (t.fill.isValid())
-        painter.fillRect(t.rect.intersected(t.clip), t.fill);
     const TTextBlock block(o, t.text, t.rect.width());
     const double free = std::max(0.0, t.rect.height() - 2 * kTextGapY - block.HeightMm());
     const double offset = o.vAlign == TVAlign::Top      ? 0
                           : o.vAlign == TVAlign::Center ? free / 2
                                                         : free;
-    block.Draw(painter, t.rect.topLeft() + QPointF(kTextGapX, kTextGapY + offset), t.clip);
+    const QPointF origin = t.rect.topLeft() + QPointF(kTextGapX, kTextGapY + offset);
+    const bool clipped = o.frame.Any() || !t.clip.contains(block.BoundsMm().translated(origin));
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(t.clip, Qt::IntersectClip);
+    }
+    if (t.fill.isValid())
+        painter.fillRect(t.rect.intersected(t.clip), t.fill);
+    block.Draw(painter, origin, t.clip);
     PaintFrame(painter, o.frame, t.rect);
+    if (clipped)
+        painter.restore();
 }
 
 void PaintPicture(QPainter &painter, const TPreparedPicture &p)
 {
     const TPictureObject &o = *p.object;
+    const bool clipped = o.frame.Any() || p.clip != p.rect;
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(p.clip, Qt::IntersectClip);
+    }
     if (!p.image.isNull()) {
         QRectF target = p.rect;
         if (o.keepAspectRatio) {
@@ -69,10 +86,14 @@ void PaintPicture(QPainter &painter, const TPreparedPicture &p)
             if (o.center)
                 target.moveCenter(p.rect.center());
         }
+        painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, p.image);
+        painter.restore();
     }
     PaintFrame(painter, o.frame, p.rect);
+    if (clipped)
+        painter.restore();
 }
 
 } // namespace
@@ -80,18 +101,10 @@ void PaintPicture(QPainter &painter, const TPreparedPicture &p)
 void PaintPage(QPainter &painter, const TPreparedPage &page)
 {
     for (const TPreparedItem &item : page.items) {
-        painter.save();
-        std::visit(
-            [&painter](const auto &i) {
-                painter.setClipRect(i.clip, Qt::IntersectClip);
-                using T = std::decay_t<decltype(i)>;
-                if constexpr (std::is_same_v<T, TPreparedText>)
-                    PaintText(painter, i);
-                else
-                    PaintPicture(painter, i);
-            },
-            item);
-        painter.restore();
+        if (const auto *t = std::get_if<TPreparedText>(&item))
+            PaintText(painter, *t);
+        else
+            PaintPicture(painter, std::get<TPreparedPicture>(item));
     }
 }
 

@@ -255,6 +255,7 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         auto layout = std::make_unique<QTextLayout>(paragraph, paragraphFont, LayoutDevice());
         layout->setTextOption(option);
         layout->setFormats(formats);
+        layout->setCacheEnabled(true); // drawing reuses the glyphs shaped for the lines
         layout->beginLayout();
         double y = 0;
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -281,13 +282,18 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
             format.setVerticalAlignment(run.script < 0 ? QTextCharFormat::AlignSubScript
                                                        : QTextCharFormat::AlignSuperScript);
         format.setForeground(run.color.isValid() ? run.color : QColor(Qt::black));
+        const bool plain = !run.bold && !run.italic && !run.underline && !run.strikeOut &&
+                           run.script == 0 && !run.color.isValid();
         const QString &t = run.text;
         for (qsizetype from = 0;;) {
             qsizetype to = from;
             while (to < t.size() && !isBreak(t[to]))
                 ++to;
             if (to > from) {
-                formats.append({int(paragraph.size()), int(to - from), format});
+                // Text in the object's own look needs no format range: the
+                // layout's font and the painter's black pen are that look.
+                if (!plain)
+                    formats.append({int(paragraph.size()), int(to - from), format});
                 paragraph += QStringView(t).mid(from, to - from);
                 carried = format;
             }
@@ -303,6 +309,14 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
 double TTextBlock::HeightMm() const
 {
     return LayoutToMm(m_height);
+}
+
+QRectF TTextBlock::BoundsMm() const
+{
+    QRectF bounds;
+    for (const auto &layout : m_paragraphs)
+        bounds |= layout->boundingRect().translated(layout->position());
+    return QRectF(bounds.topLeft() * LayoutToMm(1), bounds.size() * LayoutToMm(1));
 }
 
 std::vector<TLineSpan> TTextBlock::Lines() const

@@ -59,6 +59,9 @@ public:
     TTextBlock &operator=(const TTextBlock &) = delete;
 
     double HeightMm() const; // of the text alone, without the gaps
+    // What the lines take, from the text's top left, in millimetres (a line
+    // that does not wrap may reach past the width).
+    QRectF BoundsMm() const;
     std::vector<TLineSpan> Lines() const;
     // With the painter in millimetres: draws the text with its top left
     // corner at origin, painting only inside clip (page millimetres).
