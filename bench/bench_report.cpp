@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -360,9 +361,15 @@ void RunSide(benchmark::State &state, const char *side)
 {
     Child child(side);
     child.Iterate(); // untimed: fonts, caches and the first page set up
-    for (auto _ : state)
-        state.SetIterationTime(child.Iterate());
+    double fastest = 1e9;
+    for (auto _ : state) {
+        const double seconds = child.Iterate();
+        fastest = std::min(fastest, seconds);
+        state.SetIterationTime(seconds);
+    }
     child.Finish(state);
+    // The least disturbed iteration, for a machine shared with other work.
+    state.counters["min_ms"] = fastest * 1e3;
 }
 
 void BM_ErrorReportPrepare(benchmark::State &state)
@@ -380,9 +387,18 @@ void BM_ErrorReportPdf_Baseline(benchmark::State &state)
     RunSide(state, "plain");
 }
 
-BENCHMARK(BM_ErrorReportPrepare)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ErrorReportPdf)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ErrorReportPdf_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorReportPrepare)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+// Alternated, so that a change in the machine's load falls on both sides.
+BENCHMARK(BM_ErrorReportPdf_Baseline)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorReportPdf)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorReportPdf)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorReportPdf_Baseline)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
