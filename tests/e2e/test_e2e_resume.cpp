@@ -2,7 +2,7 @@
 // is copied in one transaction, so a run killed between two tables leaves
 // the first k tables of the new sequence complete and the rest empty; the
 // tests make that state for every boundary k (a run, then the tables after
-// k emptied), and one by killing a real run. Engine: ZNM_E2E_ENGINE.
+// k emptied), and by killing real runs. Engine: ZNM_E2E_ENGINE.
 
 #include "tests/e2e/E2eSupport.h"
 #include "tests/support/TestDatabase.h"
@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -182,25 +183,30 @@ TEST_P(Resume, ANewSequenceRunsWholeWithResume)
     ExpectComplete(3);
 }
 
-TEST_P(Resume, RunsKilledAtMomentsAcrossTheRunAreCompleted)
+TEST_P(Resume, RunsKilledAtRandomMomentsAreCompleted)
 {
-    // How long a whole run takes here; then runs killed at 20 moments from
-    // a fifth of that to its end. Wherever a kill lands, each table is
-    // complete or empty, and an incomplete sequence can be completed.
+    // Runs killed at random moments within the time a whole run last took,
+    // until two kills have landed between copies. Wherever a kill lands,
+    // each table is complete or empty, and an incomplete sequence can be
+    // completed.
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(Run(39, false).Status, 0);
-    const qint64 whole = clock.elapsed();
+    qint64 whole = clock.elapsed();
+    std::mt19937 random(std::random_device{}());
 
     int interrupted = 0;
-    for (int i = 0, sequence = 40; i < 20; ++i) {
-        const int delay = int(whole * (20 + 4 * i) / 100);
+    for (int attempt = 0, sequence = 40; attempt < 60 && interrupted < 2; ++attempt) {
+        const int delay = std::uniform_int_distribution<int>(0, int(whole * 6 / 5))(random);
         SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
         QProcess host;
+        clock.restart();
         Start(host, sequence, false);
         if (!host.waitForFinished(delay)) {
             ::kill(pid_t(host.processId()), SIGKILL);
             host.waitForFinished();
+        } else {
+            whole = clock.elapsed(); // the machine's pace now
         }
         int complete = 0;
         for (const QString &table : BudgetTables()) {
