@@ -14,35 +14,39 @@ public:
     void ProviderGetData(const QString &provider, const QString &commandText,
                          const data::TParams &params, data::TDataSet &into) override
     {
-        auto [thread, server] = Server();
-        thread.Run([&] { server.ProviderGetData(provider, commandText, params, into); },
-                   ServerThread::Wait::Blocking);
+        appserver::IAppServer &server = Opened();
+        Thread().Run([&] { server.ProviderGetData(provider, commandText, params, into); },
+                     ServerThread::Wait::Blocking);
     }
     int32_t ExecRemoteFunction(const QString &name, const rtl::Variant &params,
                                rtl::Variant &output, QString &errorText) override
     {
-        auto [thread, server] = Server();
+        appserver::IAppServer &server = Opened();
         int32_t result = 0;
-        thread.Run([&] { result = server.ExecRemoteFunction(name, params, output, errorText); },
-                   ServerThread::Wait::HandlingEvents);
+        Thread().Run([&] { result = server.ExecRemoteFunction(name, params, output, errorText); },
+                     ServerThread::Wait::HandlingEvents);
         return result;
     }
     rtl::Variant Invoke(const QString &method, rtl::Variant &inputs, rtl::Variant &output,
                         QString &message) override
     {
-        auto [thread, server] = Server();
+        appserver::IAppServer &server = Opened();
         rtl::Variant result;
-        thread.Run([&] { result = server.Invoke(method, inputs, output, message); },
-                   ServerThread::Wait::Blocking);
+        Thread().Run([&] { result = server.Invoke(method, inputs, output, message); },
+                     ServerThread::Wait::Blocking);
         return result;
     }
 
 private:
-    std::pair<ServerThread &, appserver::IAppServer &> Server()
+    // The server, opened on first use, and the thread it lives on. Plain
+    // references rather than a structured binding: clang 14, which builds
+    // the fuzz targets, cannot capture a binding in a lambda.
+    appserver::IAppServer &Opened()
     {
         m_connection.Open();
-        return {*m_connection.m_thread, *m_connection.m_server};
+        return *m_connection.m_server;
     }
+    ServerThread &Thread() { return *m_connection.m_thread; }
 
     SDCOMConnection &m_connection;
 };
