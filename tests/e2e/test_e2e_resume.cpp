@@ -5,6 +5,7 @@
 // k emptied), and by killing real runs. Engine: ZNM_E2E_ENGINE.
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestDatabase.h"
 
 #include "platform/ui/MessageBox.h"
@@ -52,30 +53,29 @@ protected:
         return o;
     }
 
-    void Start(QProcess &host, int to, bool resume) const
+    QProcessEnvironment Environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch + QStringLiteral("/xdg"));
         env.remove(QStringLiteral("ZNM_DB_PASSWORD"));
-        host.setProcessEnvironment(env);
+        return env;
+    }
+
+    // Started only: the caller kills it.
+    void Start(QProcess &host, int to, bool resume) const
+    {
+        host.setProcessEnvironment(Environment());
         host.start(QStringLiteral(ZNM_HOST_EXE), Options(to, resume));
         host.closeWriteChannel();
     }
 
     Outcome Run(int to, bool resume)
     {
-        QProcess host;
-        Start(host, to, resume);
-        Outcome o;
-        if (!host.waitForFinished(240000)) {
-            host.kill();
-            host.waitForFinished();
-            return o;
-        }
-        o.Status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -2;
-        o.Out = QString::fromLocal8Bit(host.readAllStandardOutput());
-        o.Err = QString::fromLocal8Bit(host.readAllStandardError());
-        return o;
+        znmtest::RunOptions options;
+        options.Environment = Environment();
+        const znmtest::ProgramRun run =
+            znmtest::RunProgram(QStringLiteral(ZNM_HOST_EXE), Options(to, resume), options);
+        return {run.Status, QString::fromLocal8Bit(run.Out), QString::fromLocal8Bit(run.Err)};
     }
 
     void Exec(const QString &sql)

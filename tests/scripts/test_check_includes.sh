@@ -13,8 +13,8 @@ case_() {
     shift 2
     local tree="$tmp/$name"
     mkdir -p "$tree"
-    for spec in "$@"; do
-        local file=${spec%%=*} text=${spec#*=}
+    for entry in "$@"; do
+        local file=${entry%%=*} text=${entry#*=}
         mkdir -p "$tree/$(dirname "$file")"
         printf '%b\n' "$text" > "$tree/$file"
     done
