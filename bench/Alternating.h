@@ -14,9 +14,10 @@ namespace bench {
 
 struct Rounds
 {
-    int pairs = 2;         // A B B A counts two pairs
-    int iterations = 1;    // timed iterations per round
-    bool wallTime = false; // time by the wall clock (work in another process)
+    int pairs = 2;           // A B B A counts two pairs
+    int iterations = 1;      // timed iterations per round
+    bool wallTime = false;   // time by the wall clock (work in another process)
+    bool manualTime = false; // the benchmark sets each iteration's time itself
 };
 
 template <class A, class B>
@@ -31,7 +32,9 @@ void RegisterAlternating(const std::string &name, const Rounds &rounds, A side, 
                 isBaseline ? benchmark::RegisterBenchmark(baselineName.c_str(), baseline)
                            : benchmark::RegisterBenchmark(name.c_str(), side);
             b->Unit(benchmark::kMillisecond)->Iterations(rounds.iterations);
-            if (rounds.wallTime)
+            if (rounds.manualTime)
+                b->UseManualTime();
+            else if (rounds.wallTime)
                 b->UseRealTime();
         }
     }

@@ -9,17 +9,17 @@
 //   a loop. Wall time from the start signal to the last number (manual
 //   time), since most of the work is in the database.
 //
-// PostgreSQL runs on the server named by ZNM_PG_HOST, ZNM_PG_PORT and
-// ZNM_PG_USER, else on the one <build>/pg/cluster.env describes (the test
-// fixture's), else on a throwaway cluster started here with the fixture's
-// script; when none is to be had it is skipped with a message.
+// PostgreSQL runs on the server bench/BenchPg.h finds (or starts); when
+// none is to be had it is skipped with a message.
 //
 // The program runs its own workers: "bench_records --worker ..." (below).
 
+#include "bench/Alternating.h"
+#include "bench/BenchPg.h"
 #include "host/data/SDatabase.h"
 #include "library/UGnLibre.h"
-#include "server/Schema.h"
 #include "platform/data/SqlConnection.h"
+#include "server/Schema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -78,88 +79,13 @@ void BM_ArchivoenUso_Baseline(benchmark::State &state)
 
 // --- databases ----------------------------------------------------------------
 
-// Where the PostgreSQL server is, and the cluster this program started.
-class PgServer
-{
-public:
-    static std::unique_ptr<PgServer> Find()
-    {
-        auto server = std::make_unique<PgServer>();
-        if (!qEnvironmentVariable("ZNM_PG_HOST").isEmpty()) {
-            server->m_host = qEnvironmentVariable("ZNM_PG_HOST");
-            server->m_port = qEnvironmentVariable("ZNM_PG_PORT").toInt();
-            server->m_user = qEnvironmentVariable("ZNM_PG_USER");
-            return server;
-        }
-        if (server->ReadEnvFile(QStringLiteral(ZNM_BINARY_DIR "/pg/cluster.env")))
-            return server;
-        server->m_clusterDir = QStringLiteral(ZNM_BINARY_DIR "/bench-pg-records");
-        if (server->RunScript(QStringLiteral("start")) &&
-            server->ReadEnvFile(server->m_clusterDir + QStringLiteral("/cluster.env")))
-            return server;
-        std::fprintf(stderr, "bench_records: no PostgreSQL server; PostgreSQL is skipped\n");
-        return nullptr;
-    }
-    ~PgServer()
-    {
-        if (!m_clusterDir.isEmpty())
-            RunScript(QStringLiteral("stop"));
-    }
-    data::ConnectionParams Params(const QString &database) const
-    {
-        data::ConnectionParams p;
-        p.DriverID = QStringLiteral("PG");
-        p.Server = m_host;
-        p.Port = m_port;
-        p.UserName = m_user;
-        p.Database = database;
-        return p;
-    }
-
-private:
-    bool ReadEnvFile(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            const qsizetype eq = line.indexOf(u'=');
-            const QString key = line.left(eq), value = line.mid(eq + 1);
-            if (key == QLatin1String("ZNM_PG_HOST"))
-                m_host = value;
-            else if (key == QLatin1String("ZNM_PG_PORT"))
-                m_port = value.toInt();
-            else if (key == QLatin1String("ZNM_PG_USER"))
-                m_user = value;
-        }
-        return !m_host.isEmpty();
-    }
-    // The script's output goes to stderr: stdout carries the results.
-    bool RunScript(const QString &action) const
-    {
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(ZNM_SOURCE_DIR "/tests/fixtures/pg/pg_cluster.sh"), action,
-                      m_clusterDir});
-        const bool finished = script.waitForFinished(180000);
-        std::fputs(script.readAll().constData(), stderr);
-        return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-    }
-
-    QString m_host;
-    int m_port = 0;
-    QString m_user;
-    QString m_clusterDir;
-};
-
 // A database with the suite's schema and the counter row of company 1 for
 // GN_DLOGF; removed at the end of the program.
 class BenchDatabase
 {
 public:
-    BenchDatabase(data::Engine engine, const PgServer *pg) : m_engine(engine), m_pg(pg)
+    BenchDatabase(data::Engine engine, const data::ConnectionParams *pg)
+        : m_engine(engine), m_pg(pg ? *pg : data::ConnectionParams())
     {
         const QString name = QStringLiteral("znm_bench_records_%1").arg(::getpid());
         if (engine == data::Engine::SQLite) {
@@ -167,14 +93,15 @@ public:
             m_params.Database = QDir::temp().filePath(name + QStringLiteral(".db"));
             RemoveFiles();
         } else {
-            m_params = pg->Params(name);
-            data::SqlConnection server(pg->Params(QStringLiteral("postgres")));
+            m_params = PgDatabase(name);
+            data::SqlConnection server(PgDatabase(QStringLiteral("postgres")));
             data::ExecChecked(server.Database(), QStringLiteral("DROP DATABASE IF EXISTS ") + name,
                               kOperation);
             data::ExecChecked(server.Database(), QStringLiteral("CREATE DATABASE ") + name,
                               kOperation);
         }
-        m_connection = std::make_unique<data::SqlConnection>(m_params);
+        m_connection =
+            std::make_unique<data::SqlConnection>(m_params, data::OpenMode::CreateIfMissing);
         server::CreateSchema(*m_connection);
         data::ExecChecked(m_connection->Database(),
                           QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'GN_DLOGF', 0)"),
@@ -187,7 +114,7 @@ public:
             RemoveFiles();
             return;
         }
-        data::SqlConnection server(m_pg->Params(QStringLiteral("postgres")));
+        data::SqlConnection server(PgDatabase(QStringLiteral("postgres")));
         data::ExecChecked(server.Database(), QStringLiteral("DROP DATABASE ") + m_params.Database,
                           kOperation);
     }
@@ -200,6 +127,12 @@ public:
     }
 
 private:
+    data::ConnectionParams PgDatabase(const QString &database) const
+    {
+        data::ConnectionParams p = m_pg;
+        p.Database = database;
+        return p;
+    }
     void RemoveFiles()
     {
         for (const char *suffix : {"", "-wal", "-shm"})
@@ -207,12 +140,11 @@ private:
     }
 
     data::Engine m_engine;
-    const PgServer *m_pg;
+    data::ConnectionParams m_pg; // the server, without a database
     data::ConnectionParams m_params;
     std::unique_ptr<data::SqlConnection> m_connection;
 };
 
-std::unique_ptr<PgServer> g_pg;
 std::unique_ptr<BenchDatabase> g_databases[2];
 
 // --- workers --------------------------------------------------------------------
@@ -360,17 +292,21 @@ void BM_Counter(benchmark::State &state, data::Engine engine, const char *mode, 
     state.SetItemsProcessed(state.iterations() * kNumbers);
 }
 
+// Each count's two sides alternate (A B B A ...): both wait for the same
+// disk, whose sync time moves by a factor of ten on a shared machine.
 void RegisterCounters(data::Engine engine, const char *e)
 {
+    bench::Rounds rounds;
+    rounds.pairs = 3;
+    rounds.iterations = 2;
+    rounds.manualTime = true;
     for (const int processes : {1, 4, 16}) {
         const std::string name =
             std::string("BM_GenerarRMT_") + e + "_" + std::to_string(processes) + "proc";
-        for (const bool baseline : {false, true})
-            benchmark::RegisterBenchmark((name + (baseline ? "_Baseline" : "")).c_str(), BM_Counter,
-                                         engine, baseline ? "plain" : "rmt", processes)
-                ->UseManualTime()
-                ->Iterations(5)
-                ->Unit(benchmark::kMillisecond);
+        bench::RegisterAlternating(
+            name, rounds,
+            [=](benchmark::State &state) { BM_Counter(state, engine, "rmt", processes); },
+            [=](benchmark::State &state) { BM_Counter(state, engine, "plain", processes); });
     }
 }
 
@@ -397,16 +333,14 @@ int main(int argc, char **argv)
 
     g_databases[0] = std::make_unique<BenchDatabase>(data::Engine::SQLite, nullptr);
     RegisterCounters(data::Engine::SQLite, "SQLite");
-    g_pg = PgServer::Find();
-    if (g_pg) {
-        g_databases[1] = std::make_unique<BenchDatabase>(data::Engine::PG, g_pg.get());
+    if (const std::optional<data::ConnectionParams> pg = benchpg::Server("bench_records")) {
+        g_databases[1] = std::make_unique<BenchDatabase>(data::Engine::PG, &*pg);
         RegisterCounters(data::Engine::PG, "PG");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_databases[1].reset();
     g_databases[0].reset();
-    g_pg.reset();
     QFile::remove(g_probeFile);
     return 0;
 }
