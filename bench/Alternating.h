@@ -18,6 +18,7 @@ struct Rounds
     int iterations = 1;      // timed iterations per round
     bool wallTime = false;   // time by the wall clock (work in another process)
     bool manualTime = false; // the benchmark sets each iteration's time itself
+    benchmark::TimeUnit unit = benchmark::kMillisecond;
 };
 
 template <class A, class B>
@@ -31,7 +32,7 @@ void RegisterAlternating(const std::string &name, const Rounds &rounds, A side, 
             benchmark::internal::Benchmark *b =
                 isBaseline ? benchmark::RegisterBenchmark(baselineName.c_str(), baseline)
                            : benchmark::RegisterBenchmark(name.c_str(), side);
-            b->Unit(benchmark::kMillisecond)->Iterations(rounds.iterations);
+            b->Unit(rounds.unit)->Iterations(rounds.iterations);
             if (rounds.manualTime)
                 b->UseManualTime();
             else if (rounds.wallTime)

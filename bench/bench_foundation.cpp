@@ -2,6 +2,7 @@
 // same job on the same values. Each BM_<operation> has a
 // BM_<operation>_Baseline; bench/ratios.py pairs them.
 
+#include "bench/Alternating.h"
 #include "library/UGnLibre.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -337,23 +338,6 @@ void BM_SumaAFecha_Baseline(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FormatearNumero);
-BENCHMARK(BM_FormatearNumero_Baseline);
-BENCHMARK(BM_FormatFloat);
-BENCHMARK(BM_FormatFloat_Baseline);
-BENCHMARK(BM_FormatearFloat);
-BENCHMARK(BM_FormatearFloat_Baseline);
-BENCHMARK(BM_RedondearVenez);
-BENCHMARK(BM_RedondearVenez_Baseline);
-BENCHMARK(BM_FormatDateTime);
-BENCHMARK(BM_FormatDateTime_Baseline);
-BENCHMARK(BM_FormatearFecha);
-BENCHMARK(BM_FormatearFecha_Baseline);
-BENCHMARK(BM_DiasEntre);
-BENCHMARK(BM_DiasEntre_Baseline);
-BENCHMARK(BM_SumaAFecha);
-BENCHMARK(BM_SumaAFecha_Baseline);
-
 } // namespace
 
 // The regional settings are pinned so that runs on different machines
@@ -364,6 +348,25 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // Each pair in rounds that alternate (A B B A ...), so that a machine
+    // whose load moves during the run weighs on both sides alike.
+    bench::Rounds rounds;
+    rounds.pairs = 3;
+    rounds.iterations = 1 << 20;
+    rounds.unit = benchmark::kNanosecond;
+    bench::RegisterAlternating("BM_FormatearNumero", rounds, BM_FormatearNumero,
+                               BM_FormatearNumero_Baseline);
+    bench::RegisterAlternating("BM_FormatFloat", rounds, BM_FormatFloat, BM_FormatFloat_Baseline);
+    bench::RegisterAlternating("BM_FormatearFloat", rounds, BM_FormatearFloat,
+                               BM_FormatearFloat_Baseline);
+    bench::RegisterAlternating("BM_RedondearVenez", rounds, BM_RedondearVenez,
+                               BM_RedondearVenez_Baseline);
+    bench::RegisterAlternating("BM_FormatDateTime", rounds, BM_FormatDateTime,
+                               BM_FormatDateTime_Baseline);
+    bench::RegisterAlternating("BM_FormatearFecha", rounds, BM_FormatearFecha,
+                               BM_FormatearFecha_Baseline);
+    bench::RegisterAlternating("BM_DiasEntre", rounds, BM_DiasEntre, BM_DiasEntre_Baseline);
+    bench::RegisterAlternating("BM_SumaAFecha", rounds, BM_SumaAFecha, BM_SumaAFecha_Baseline);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

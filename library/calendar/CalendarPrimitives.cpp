@@ -1,5 +1,6 @@
 #include "GnCalendar.h"
 
+#include "CalendarArithmetic.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Strings.h"
 
@@ -27,25 +28,7 @@ bool GnCalendar::EsBisiesto(uint16_t pWoYear)
 
 TDateTime GnCalendar::EncodeDateC(int16_t pSmAno, int16_t pSmMes, int16_t pSmDia)
 {
-    // Whole years out of the month, with a non-negative remainder. Wider
-    // than 16 bits on purpose: every year this can reach outside the
-    // 16-bit range is refused by the encoding anyway.
-    const int monthsFromJanuary = pSmMes - 1;
-    int yearShift = monthsFromJanuary / 12;
-    int monthIndex = monthsFromJanuary % 12;
-    if (monthIndex < 0) {
-        monthIndex += 12;
-        --yearShift;
-    }
-    const int year = pSmAno + yearShift;
-    const int month = monthIndex + 1;
-
-    int day = pSmDia;
-    if (month == 2 && day >= 29 && day <= 31)
-        day = year % 4 == 0 ? 29 : 28; // EsBisiesto, on a year that may be negative
-    else if ((month == 4 || month == 6 || month == 9 || month == 11) && day == 31)
-        day = 30;
-    return rtl::EncodeDate(year, month, day);
+    return calendar_detail::EncodeNormalizedDate(pSmAno, pSmMes, pSmDia);
 }
 
 TDateTime GnCalendar::EneroPrimero(TDateTime pDTFecha)

@@ -3,6 +3,7 @@
 #include "CalendarArithmetic.h"
 #include "platform/rtl/Exception.h"
 
+using calendar_detail::EncodeNormalizedDate;
 using calendar_detail::FoldAsciiLetter;
 using calendar_detail::WrapSmallInt;
 
@@ -42,13 +43,13 @@ TDateTime GnCalendar::SumaAFecha(int16_t pSmCantidad, QChar pChUnidad, TDateTime
     case u'M': {
         uint16_t year, month, day;
         rtl::DecodeDate(start, year, month, day);
-        return EncodeDateC(int16_t(year), WrapSmallInt(month + pSmCantidad), int16_t(day));
+        return EncodeNormalizedDate(int16_t(year), WrapSmallInt(month + pSmCantidad), int16_t(day));
     }
     case u'A':
     case u'Y': {
         uint16_t year, month, day;
         rtl::DecodeDate(start, year, month, day);
-        return EncodeDateC(WrapSmallInt(year + pSmCantidad), int16_t(month), int16_t(day));
+        return EncodeNormalizedDate(WrapSmallInt(year + pSmCantidad), int16_t(month), int16_t(day));
     }
     default:
         throw rtl::Exception(
