@@ -9,8 +9,7 @@
 #include "apps/znm-host/HostWindow.h"
 #include "apps/znm-host/ModuleLibrary.h"
 #include "apps/znm-host/Password.h"
-#include "platform/remote/RemoteAppServer.h"
-#include "server/Identity.h"
+#include "apps/znm-host/RemoteClient.h"
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
@@ -97,9 +96,14 @@ int main(int argc, char **argv)
     }
     // The session's settings choose the application server: with an
     // address, the connection's server is the remote one.
-    if (!config.AppServer.Addresses.isEmpty())
-        remote::RegisterRemoteServer(server::kNmPrgseProgId, server::kNmPrgseClassId,
-                                     config.AppServer);
+    if (!config.AppServer.Addresses.isEmpty()) {
+        try {
+            UseRemoteServer(config.AppServer);
+        } catch (const rtl::Exception &e) {
+            PrintLine(stderr, QStringLiteral("znm-host: ") + e.Message());
+            return kHostFailure;
+        }
+    }
     if (config.RunMode == Mode::Help) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;

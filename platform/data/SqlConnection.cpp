@@ -11,6 +11,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <exception>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -43,6 +44,38 @@ template <typename Handle> Handle *NativeHandle(const QSqlDriver *driver, const 
 PGconn *PgHandle(const QSqlDriver *driver)
 {
     return NativeHandle<PGconn>(driver, "pg_conn*");
+}
+
+// The libpq functions asked of a session, from the libpq that Qt's
+// PostgreSQL driver brought in: there is a handle to ask about only once
+// that driver is loaded. Linking libpq here instead would load it, with
+// its Kerberos, LDAP and TLS libraries, into every program at start,
+// SQLite runs included.
+struct LibPq
+{
+    decltype(&PQstatus) Status = nullptr;
+    decltype(&PQerrorMessage) ErrorMessage = nullptr;
+    decltype(&PQtransactionStatus) TransactionStatus = nullptr;
+};
+
+const LibPq &Pq()
+{
+    static const LibPq pq = [] {
+        LibPq f;
+        // Already in the process: this only takes a reference to it.
+        void *library = dlopen(ZNM_LIBPQ_SONAME, RTLD_LAZY | RTLD_LOCAL);
+        if (library) {
+            f.Status = reinterpret_cast<decltype(&PQstatus)>(dlsym(library, "PQstatus"));
+            f.ErrorMessage =
+                reinterpret_cast<decltype(&PQerrorMessage)>(dlsym(library, "PQerrorMessage"));
+            f.TransactionStatus = reinterpret_cast<decltype(&PQtransactionStatus)>(
+                dlsym(library, "PQtransactionStatus"));
+        }
+        if (!f.Status || !f.ErrorMessage || !f.TransactionStatus)
+            qFatal("%s: %s", ZNM_LIBPQ_SONAME, library ? "functions missing" : dlerror());
+        return f;
+    }();
+    return pq;
 }
 
 QString WithoutPassword(QString text, const QString &password)
@@ -118,7 +151,7 @@ bool ConnectionLost(const QSqlDriver *driver, QString *reason)
     // Qt's driver closes itself when it sees the session gone; before that
     // the client library tells.
     PGconn *pg = PgHandle(driver);
-    if (driver->isOpen() && pg && PQstatus(pg) != CONNECTION_BAD)
+    if (driver->isOpen() && pg && Pq().Status(pg) != CONNECTION_BAD)
         return false;
     if (reason) {
         // libpq's text may hold several lines ("FATAL: ...", "server
@@ -126,7 +159,7 @@ bool ConnectionLost(const QSqlDriver *driver, QString *reason)
         QStringList lines;
         if (pg)
             for (const QString &line :
-                 QString::fromUtf8(PQerrorMessage(pg)).split(QLatin1Char('\n')))
+                 QString::fromUtf8(Pq().ErrorMessage(pg)).split(QLatin1Char('\n')))
                 if (!line.trimmed().isEmpty())
                     lines << line.trimmed();
         *reason = lines.join(QLatin1Char(' '));
@@ -144,7 +177,7 @@ bool EndsSession(const QSqlError &error)
 bool TransactionOpen(const QSqlDatabase &db)
 {
     if (PGconn *pg = PgHandle(db.driver())) {
-        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        const PGTransactionStatusType status = Pq().TransactionStatus(pg);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
     if (sqlite3 *lite = NativeHandle<sqlite3>(db.driver(), "sqlite3*"))
@@ -155,7 +188,7 @@ bool TransactionOpen(const QSqlDatabase &db)
 bool TransactionAborted(const QSqlDatabase &db)
 {
     PGconn *pg = PgHandle(db.driver());
-    return pg && PQtransactionStatus(pg) == PQTRANS_INERROR;
+    return pg && Pq().TransactionStatus(pg) == PQTRANS_INERROR;
 }
 
 QString FailureText(const QSqlDatabase &db, const QSqlError &error)

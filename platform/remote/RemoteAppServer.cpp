@@ -607,3 +607,9 @@ void RegisterRemoteServer(const QString &progId, const QString &classId,
 }
 
 } // namespace remote
+
+void ZnmRegisterRemoteServer(const QString &progId, const QString &classId,
+                             const remote::ClientSettings &settings)
+{
+    remote::RegisterRemoteServer(progId, classId, settings);
+}

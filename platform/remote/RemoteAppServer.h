@@ -87,3 +87,8 @@ void RegisterRemoteServer(const QString &progId, const QString &classId,
                           const ClientSettings &settings);
 
 } // namespace remote
+
+// RegisterRemoteServer under a plain name, for a program that opens this
+// library with dlopen only when it needs a remote server (see znm-host).
+extern "C" void ZnmRegisterRemoteServer(const QString &progId, const QString &classId,
+                                        const remote::ClientSettings &settings);
