@@ -26,7 +26,7 @@ void RefuseWhileThisProcessWrites(host::SDatabase &db, const QString &operation)
     const QString file = db.Params().Database;
     if (file.isEmpty() || file == QLatin1String(":memory:"))
         return;
-    const QString target = Canonical(file);
+    QString target; // resolved once a connection writes: the answer is rarely yes
     // Every open connection, whoever opened it: the caller's may be an
     // SDatabase of its own or a plain Qt connection. (The process uses its
     // connections from one thread.)
@@ -41,7 +41,11 @@ void RefuseWhileThisProcessWrites(host::SDatabase &db, const QString &operation)
         if (!sqlite || sqlite3_txn_state(sqlite, "main") != SQLITE_TXN_WRITE)
             continue;
         const char *otherFile = sqlite3_db_filename(sqlite, "main");
-        if (!otherFile || Canonical(QString::fromUtf8(otherFile)) != target)
+        if (!otherFile)
+            continue;
+        if (target.isEmpty())
+            target = Canonical(file);
+        if (Canonical(QString::fromUtf8(otherFile)) != target)
             continue;
         throw rtl::EDatabaseError(
             QStringLiteral(

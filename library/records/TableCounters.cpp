@@ -45,26 +45,36 @@ QString UpdateCounterSql()
                           ":P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
 }
 
-// PostgreSQL: the read, the scan and the advance as one statement, which
-// hands out the same number as the steps below. The UPDATE locks the row
+// The read, the scan and the advance as one statement, which hands out the
+// same number as the steps below. On PostgreSQL the UPDATE locks the row
 // for its statement only; a concurrent caller waits for that lock and then
 // computes from the row as the first one left it (read committed re-reads
-// a row that changed while it waited), so two callers never get the same
-// number. It changes no row, and the steps below run instead, when the
-// counter row is missing, when more than one row matches the name (each
-// would be advanced from its own value), or when the next number would not
-// fit in 32 bits (the steps raise the error that says so).
-QString AdvanceCounterSql(const QString &table, const QString &column)
+// a row that changed while it waited). On SQLite a writing statement takes
+// the database's write lock before it reads anything, as BEGIN IMMEDIATE
+// does. Either way two callers never get the same number. It changes no
+// row, and the steps below run instead, when the counter row is missing,
+// when more than one row matches the name (each would be advanced from its
+// own value), or when the next number would not fit in 32 bits (the steps
+// raise the error that says so). SQLite's two-argument MAX is null when
+// either is, so a null RMT_MAXI reads as the highest stored number, which
+// is what GREATEST makes of it.
+QString AdvanceCounterSql(data::Engine engine, const QString &table, const QString &column)
 {
-    return QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = GREATEST (GN_CORMT.RMT_MAXI, "
-                          "S.SECUENCIAL) + 1  FROM (SELECT COALESCE (MAX (") +
-           column + QStringLiteral("), 0)::BIGINT AS SECUENCIAL  FROM ") + table +
+    const bool pg = engine == data::Engine::PG;
+    const QString greatest = pg ? QStringLiteral("GREATEST (GN_CORMT.RMT_MAXI, S.SECUENCIAL)")
+                                : QStringLiteral("MAX (COALESCE (GN_CORMT.RMT_MAXI, "
+                                                 "S.SECUENCIAL), S.SECUENCIAL)");
+    return QStringLiteral(" UPDATE GN_CORMT SET RMT_MAXI = ") + greatest +
+           QStringLiteral(" + 1  FROM (SELECT COALESCE (MAX (") + column +
+           (pg ? QStringLiteral("), 0)::BIGINT") : QStringLiteral("), 0)")) +
+           QStringLiteral(" AS SECUENCIAL  FROM ") + table +
            QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR)) S  WHERE (GN_CORMT.COD_EMPR = "
                           ":P_COD_EMPR) AND  (UPPER (GN_CORMT.NOM_TABL) = UPPER (:P_NOM_TABL)) "
-                          "AND  (GREATEST (GN_CORMT.RMT_MAXI, S.SECUENCIAL) < 2147483647) AND  "
-                          "((SELECT COUNT (*) FROM GN_CORMT C WHERE (C.COD_EMPR = :P_COD_EMPR) "
-                          "AND (UPPER (C.NOM_TABL) = UPPER (:P_NOM_TABL))) = 1)  RETURNING "
-                          "GN_CORMT.RMT_MAXI ");
+                          "AND  (") +
+           greatest +
+           QStringLiteral(" < 2147483647) AND  ((SELECT COUNT (*) FROM GN_CORMT C WHERE "
+                          "(C.COD_EMPR = :P_COD_EMPR) AND (UPPER (C.NOM_TABL) = UPPER "
+                          "(:P_NOM_TABL))) = 1)  RETURNING GN_CORMT.RMT_MAXI ");
 }
 
 // Table and column names are written into the scan as identifiers, so
@@ -109,9 +119,11 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
 
     host::SDatabase &db = m_library;
     const data::Engine engine = db.Engine();
-    if (engine == data::Engine::PG) {
+    {
         // Outside a transaction of the caller's the statement is its own. It
         // stays prepared on the connection: a number is one round trip.
+        if (!db.InTransaction())
+            records::RefuseWhileThisProcessWrites(db, QStringLiteral("GenerarRMT"));
         data::TParams params;
         params.CreateParam(data::ftSmallint, QStringLiteral("P_COD_EMPR"), data::ptInput)
             ->SetAsSmallInt(company);
@@ -119,9 +131,14 @@ int32_t GnRecords::GenerarRMT(rtl::Variant pDataIn)
             ->SetAsString(table);
         host::StatementOptions options;
         options.Operation = QStringLiteral("SQuery 'QryGenerarRMT': Open");
-        QSqlQuery &advance = db.ExecuteKept(AdvanceCounterSql(table, column), params, options);
+        QSqlQuery &advance =
+            db.ExecuteKept(AdvanceCounterSql(engine, table, column), params, options);
         const bool advanced = advance.next();
         const int32_t n = advanced ? advance.value(0).toInt() : 0;
+        // Stepped to its end, so that SQLite ends the statement's own
+        // transaction here and not at the next reset.
+        while (advance.next()) {
+        }
         advance.finish();
         if (advanced)
             return n;

@@ -153,9 +153,9 @@ TEST_P(TableCountersTest, RunsTheSuiteStatementsInOneTransaction)
     const QString update = QStringLiteral(
         " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER "
         "(NOM_TABL) = UPPER (:P_NOM_TABL)) ");
-    // PostgreSQL first tries the one statement that does all three; it
+    // Each engine first tries the one statement that does all three; it
     // changes nothing when there is no counter row yet.
-    const QString advance = QStringLiteral(
+    const QString advancePg = QStringLiteral(
         " UPDATE GN_CORMT SET RMT_MAXI = GREATEST (GN_CORMT.RMT_MAXI, S.SECUENCIAL) + 1  FROM "
         "(SELECT COALESCE (MAX (RMT_FLAG), 0)::BIGINT AS SECUENCIAL  FROM GN_DLOGF WHERE (COD_EMPR "
         "= :P_COD_EMPR)) S  WHERE (GN_CORMT.COD_EMPR = :P_COD_EMPR) AND  (UPPER "
@@ -163,18 +163,27 @@ TEST_P(TableCountersTest, RunsTheSuiteStatementsInOneTransaction)
         "S.SECUENCIAL) < 2147483647) AND  ((SELECT COUNT (*) FROM GN_CORMT C WHERE (C.COD_EMPR = "
         ":P_COD_EMPR) AND (UPPER (C.NOM_TABL) = UPPER (:P_NOM_TABL))) = 1)  RETURNING "
         "GN_CORMT.RMT_MAXI ");
+    const QString advanceSqlite = QStringLiteral(
+        " UPDATE GN_CORMT SET RMT_MAXI = MAX (COALESCE (GN_CORMT.RMT_MAXI, S.SECUENCIAL), "
+        "S.SECUENCIAL) + 1  FROM (SELECT COALESCE (MAX (RMT_FLAG), 0) AS SECUENCIAL  FROM GN_DLOGF "
+        "WHERE (COD_EMPR = :P_COD_EMPR)) S  WHERE (GN_CORMT.COD_EMPR = :P_COD_EMPR) AND  (UPPER "
+        "(GN_CORMT.NOM_TABL) = UPPER (:P_NOM_TABL)) AND  (MAX (COALESCE (GN_CORMT.RMT_MAXI, "
+        "S.SECUENCIAL), S.SECUENCIAL) < 2147483647) AND  ((SELECT COUNT (*) FROM GN_CORMT C WHERE "
+        "(C.COD_EMPR = :P_COD_EMPR) AND (UPPER (C.NOM_TABL) = UPPER (:P_NOM_TABL))) = 1)  "
+        "RETURNING GN_CORMT.RMT_MAXI ");
     const bool pg = Engine() == data::Engine::PG;
+    const QString advance = pg ? advancePg : advanceSqlite;
 
     QStringList texts;
     LibDatabase().SetStatementLog([&](const host::LoggedStatement &s) { texts << s.Text; });
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 1);
-    EXPECT_EQ(texts, pg ? QStringList({advance, read + QStringLiteral("FOR UPDATE "), scan, insert})
-                        : QStringList({read, scan, insert}));
+    EXPECT_EQ(texts, QStringList({advance, pg ? read + QStringLiteral("FOR UPDATE ") : read, scan,
+                                  insert}));
     EXPECT_FALSE(LibDatabase().InTransaction());
 
     texts.clear();
     EXPECT_EQ(Lib().GenerarRMT(Request(int16_t(7), Flags)), 2);
-    EXPECT_EQ(texts, pg ? QStringList({advance}) : QStringList({read, scan, update}));
+    EXPECT_EQ(texts, QStringList({advance}));
     EXPECT_FALSE(LibDatabase().InTransaction());
 }
 
