@@ -4,16 +4,19 @@
 #include "platform/ui/DataModule.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/ProgressBar.h"
 #include "tests/platform/ui/EventCounter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -328,6 +331,26 @@ TEST(BitBtn, GlyphStripGivesTheNormalAndDisabledImages)
     const QImage disabled = button.icon().pixmap(QSize(18, 18), 1.0, QIcon::Disabled).toImage();
     EXPECT_EQ(normal.pixelColor(9, 9), QColor(Qt::red));
     EXPECT_EQ(disabled.pixelColor(9, 9), QColor(Qt::gray));
+}
+
+TEST(ResourcePicture, GivesWhatQPixmapReadsAndNothingForAFileThatIsNoPng)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage drawn(20, 10, QImage::Format_ARGB32);
+    drawn.fill(QColor(10, 20, 30, 128));
+    QPainter(&drawn).fillRect(0, 0, 5, 5, Qt::green);
+    const QByteArray png = QFile::encodeName(dir.filePath(QStringLiteral("glyph.png")));
+    ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(png), "PNG"));
+    const QPixmap picture = ui::ResourcePicture(png.constData());
+    EXPECT_EQ(picture.toImage(), QPixmap(QString::fromLocal8Bit(png)).toImage());
+    EXPECT_EQ(picture.size(), QSize(20, 10));
+
+    // A JPEG named .png, which QPixmap would read through its plugin, and a missing file.
+    const QByteArray jpeg = QFile::encodeName(dir.filePath(QStringLiteral("photo.png")));
+    ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(jpeg), "JPEG"));
+    EXPECT_TRUE(ui::ResourcePicture(jpeg.constData()).isNull());
+    EXPECT_TRUE(ui::ResourcePicture(":/no/such/picture.png").isNull());
 }
 
 } // namespace
