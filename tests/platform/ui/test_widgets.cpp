@@ -333,23 +333,26 @@ TEST(BitBtn, GlyphStripGivesTheNormalAndDisabledImages)
     EXPECT_EQ(disabled.pixelColor(9, 9), QColor(Qt::gray));
 }
 
-TEST(ResourcePicture, GivesWhatQPixmapReadsAndNothingForAFileThatIsNoPng)
+TEST(ResourcePicture, GivesWhatQPixmapReadsInTheFormatOfItsSuffix)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage drawn(20, 10, QImage::Format_ARGB32);
     drawn.fill(QColor(10, 20, 30, 128));
     QPainter(&drawn).fillRect(0, 0, 5, 5, Qt::green);
-    const QByteArray png = QFile::encodeName(dir.filePath(QStringLiteral("glyph.png")));
-    ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(png), "PNG"));
-    const QPixmap picture = ui::ResourcePicture(png.constData());
-    EXPECT_EQ(picture.toImage(), QPixmap(QString::fromLocal8Bit(png)).toImage());
-    EXPECT_EQ(picture.size(), QSize(20, 10));
-
-    // A JPEG named .png, which QPixmap would read through its plugin, and a missing file.
-    const QByteArray jpeg = QFile::encodeName(dir.filePath(QStringLiteral("photo.png")));
-    ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(jpeg), "JPEG"));
-    EXPECT_TRUE(ui::ResourcePicture(jpeg.constData()).isNull());
+    const auto save = [&](const char *name, const char *format) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(drawn.save(path, format));
+        return QFile::encodeName(path);
+    };
+    for (const QByteArray &path : {save("glyph.png", "PNG"), save("logo.jpg", "JPEG")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QPixmap picture = ui::ResourcePicture(path.constData());
+        EXPECT_EQ(picture.size(), QSize(20, 10));
+        EXPECT_EQ(picture.toImage(), QPixmap(QString::fromLocal8Bit(path)).toImage());
+    }
+    // Not the format its name says (QPixmap would read it anyway), and missing.
+    EXPECT_TRUE(ui::ResourcePicture(save("photo.png", "JPEG").constData()).isNull());
     EXPECT_TRUE(ui::ResourcePicture(":/no/such/picture.png").isNull());
 }
 
