@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringView>
 
 namespace report {
 
@@ -25,5 +26,19 @@ bool EnsureReportFonts();
 // points, bold, italic, underline; no kerning and no hinting, so that
 // advances are the font's design widths on every device.
 QFont MakeFont(const TFontSpec &fontSpec);
+
+// Whether text in the font needs no shaping: shaping a text of printable
+// Latin-1 characters (see IsPlainLatin1) gives the glyphs and advances of
+// the font's character map alone, because the font has a glyph for each of
+// them, no substitutions and no positioning other than kerning, which
+// MakeFont turns off. Such a text may be laid out without HarfBuzz (Qt's
+// QFont::PreferNoShaping), to the same glyphs at the same places at a
+// fraction of the cost. Answered once per face and size.
+bool NeedsNoShaping(const QFont &font);
+
+// Printable Latin-1 only: U+0020 to U+007E and U+00A0 to U+00FF but the
+// soft hyphen. None of them combines, joins, mirrors in a left-to-right
+// line or is hidden, so none of them is changed by shaping on its own.
+bool IsPlainLatin1(QStringView text);
 
 } // namespace report

@@ -51,16 +51,18 @@ private:
 template <class Before>
 qsizetype ApplyTag(const QString &text, qsizetype pos, qsizetype close, TagState &s, Before before)
 {
-    const QString tag = text.mid(pos + 1, close - pos - 1).trimmed().toLower();
+    // Compared in place, ignoring case: no string is built for a tag.
+    const QStringView tag = QStringView(text).mid(pos + 1, close - pos - 1).trimmed();
     const qsizetype length = close - pos + 1;
-    auto counter = [&s](QStringView name) -> int * {
-        if (name == u"b")
+    auto is = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    auto counter = [&s, &is](QStringView name) -> int * {
+        if (is(name, u"b"))
             return &s.bold;
-        if (name == u"i")
+        if (is(name, u"i"))
             return &s.italic;
-        if (name == u"u")
+        if (is(name, u"u"))
             return &s.underline;
-        if (name == u"s")
+        if (is(name, u"s"))
             return &s.strikeOut;
         return nullptr;
     };
@@ -70,19 +72,19 @@ qsizetype ApplyTag(const QString &text, qsizetype pos, qsizetype close, TagState
         return length;
     }
     if (tag.startsWith(u'/')) {
-        const QString name = tag.mid(1).trimmed();
+        const QStringView name = tag.mid(1).trimmed();
         if (int *c = counter(name)) {
             before();
             *c = std::max(0, *c - 1);
             return length;
         }
-        if (name == u"sub" || name == u"sup") {
+        if (is(name, u"sub") || is(name, u"sup")) {
             before();
             if (!s.scripts.empty())
                 s.scripts.pop_back();
             return length;
         }
-        if (name == u"font") {
+        if (is(name, u"font")) {
             before();
             if (!s.colors.empty())
                 s.colors.pop_back();
@@ -90,13 +92,13 @@ qsizetype ApplyTag(const QString &text, qsizetype pos, qsizetype close, TagState
         }
         return 0;
     }
-    if (tag == u"sub" || tag == u"sup") {
+    if (is(tag, u"sub") || is(tag, u"sup")) {
         before();
-        s.scripts.push_back(tag == u"sub" ? -1 : 1);
+        s.scripts.push_back(is(tag, u"sub") ? -1 : 1);
         return length;
     }
-    if (tag.startsWith(QLatin1String("font "))) {
-        QString value = tag.mid(5).trimmed();
+    if (tag.startsWith(QLatin1String("font "), Qt::CaseInsensitive)) {
+        QString value = tag.mid(5).toString().toLower().trimmed();
         if (!value.startsWith(QLatin1String("color")))
             return 0;
         value = value.mid(5).trimmed();
@@ -149,6 +151,65 @@ QPaintDevice *LayoutDevice()
     return &device;
 }
 
+// The fonts of the text objects, made for the layout device once: a font
+// made anew for every text looks its face up again, and each of its four
+// faces is asked once whether it needs shaping. Reports use a handful.
+struct LayoutFont
+{
+    TFontSpec spec;
+    QFont font;
+    QFont unshaped;                             // the same with QFont::PreferNoShaping
+    int noShaping[2][2] = {{-1, -1}, {-1, -1}}; // [bold][italic]; -1: not asked yet
+};
+
+LayoutFont &LayoutFontFor(const TFontSpec &spec)
+{
+    static std::vector<std::unique_ptr<LayoutFont>> fonts;
+    for (const auto &f : fonts)
+        if (f->spec.size == spec.size && f->spec.bold == spec.bold &&
+            f->spec.italic == spec.italic && f->spec.underline == spec.underline &&
+            f->spec.family == spec.family)
+            return *f;
+    auto made = std::make_unique<LayoutFont>();
+    made->spec = spec;
+    made->font = QFont(MakeFont(spec), LayoutDevice());
+    made->unshaped = made->font;
+    made->unshaped.setStyleStrategy(
+        QFont::StyleStrategy(made->font.styleStrategy() | QFont::PreferNoShaping));
+    fonts.push_back(std::move(made));
+    return *fonts.back();
+}
+
+// Whether the runs may be laid out without shaping (see NeedsNoShaping):
+// plain characters, in faces that shaping leaves alone. Sub- and
+// superscripts are left to the shaper.
+bool SkipsShaping(LayoutFont &font, const std::vector<TTextRun> &runs)
+{
+    for (const TTextRun &run : runs) {
+        if (run.script != 0)
+            return false;
+        for (qsizetype from = 0; from < run.text.size();) {
+            qsizetype to = from;
+            while (to < run.text.size() && run.text[to] != u'\n')
+                ++to;
+            if (!IsPlainLatin1(QStringView(run.text).mid(from, to - from)))
+                return false;
+            from = to + 1;
+        }
+        const bool bold = font.spec.bold || run.bold, italic = font.spec.italic || run.italic;
+        int &answer = font.noShaping[bold][italic];
+        if (answer < 0) {
+            QFont face = font.font;
+            face.setBold(bold);
+            face.setItalic(italic);
+            answer = NeedsNoShaping(face);
+        }
+        if (!answer)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<TTextRun> ParseTags(const QString &text)
@@ -192,8 +253,12 @@ std::vector<TTextRun> ParseTags(const QString &text)
                 continue;
             }
         }
-        pending += c;
-        ++pos;
+        // Up to the next character that may open a tag or an entity.
+        qsizetype end = pos + 1;
+        while (end < text.size() && text[end] != u'<' && text[end] != u'&')
+            ++end;
+        pending += QStringView(text).mid(pos, end - pos);
+        pos = end;
     }
     flush();
     return runs;
@@ -240,7 +305,8 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         runs.emplace_back();
         runs.back().text = normalized;
     }
-    const QFont font = MakeFont(object.font);
+    LayoutFont &layoutFont = LayoutFontFor(object.font);
+    const QFont &font = SkipsShaping(layoutFont, runs) ? layoutFont.unshaped : layoutFont.font;
     // Paragraphs break where a text document's cursor starts a new block.
     auto isBreak = [](QChar c) {
         return c == u'\n' || c == QChar::ParagraphSeparator || c == u'\xFDD0' || c == u'\xFDD1';

@@ -5,9 +5,13 @@
 #include "platform/report/Fonts.h"
 #include "platform/report/RichText.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +98,102 @@ TEST(ReportTextBlock, LaysOutAndDrawsAsTheTextDocument)
                 const QRectF cut(0, 1 + lines[1].top, 60, 3);
                 EXPECT_EQ(Drawn(fast, cut), Drawn(reference, cut));
             }
+        }
+    }
+}
+
+namespace {
+
+// Every glyph of a layout at its place, in reading order, and the lines.
+struct Glyphs
+{
+    std::vector<std::tuple<double, double, quint32>> glyphs; // y, x, index
+    std::vector<QRectF> lines;
+    bool operator==(const Glyphs &) const = default;
+};
+
+Glyphs LaidOut(const QFont &font, const QString &text, double width, Qt::Alignment align)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(1200 / 0.0254));
+    device.setDotsPerMeterY(qRound(1200 / 0.0254));
+    QTextLayout layout(text, font, &device);
+    QTextOption option(align);
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    // A bold stretch in the middle, as the code of an error entry.
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    layout.setFormats({{5, 12, bold}});
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    Glyphs out;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            out.glyphs.emplace_back(positions[i].y(), positions[i].x(), indexes[i]);
+    }
+    // Runs come grouped by face, in no fixed order.
+    std::sort(out.glyphs.begin(), out.glyphs.end());
+    for (int i = 0; i < layout.lineCount(); ++i)
+        out.lines.push_back(layout.lineAt(i).naturalTextRect());
+    return out;
+}
+
+} // namespace
+
+// Texts of plain characters skip shaping in the faces where it changes
+// nothing: the Liberation faces the reports print with must be such faces
+// (or printing slows down), and for each face that is, every plain
+// character comes out as shaped, in every alignment, broken or not.
+TEST(ReportTextBlock, SkippingShapingChangesNoGlyph)
+{
+    ASSERT_TRUE(report::EnsureReportFonts());
+    QString plain;
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        if (report::IsPlainLatin1(QStringView(&c, 1)))
+            plain += QChar(c);
+    const QString texts[] = {
+        plain,
+        QStringLiteral("15:  Error al generar la tabla NM_PREPA de la compañía 1, año 2024: "
+                       "«¿no respondió?» ¡fin!  ÀÉÎÕÜ ÿ ß æ ø ð þ ¼ ½ ¾ © ® ° ±"),
+        QStringLiteral("fi fl ffi ff Th AV To Wa Yo LT -- ... ''  \"\" `` ,, <= >= != =="),
+    };
+    EXPECT_FALSE(report::IsPlainLatin1(u"a\u00ADb"));
+    EXPECT_FALSE(report::IsPlainLatin1(u"tab\there"));
+    EXPECT_FALSE(report::IsPlainLatin1(u"n\u0303"));
+    for (const char *family : {"Arial", "Courier New", "Times New Roman"}) {
+        for (int style = 0; style < 4; ++style) {
+            report::TFontSpec spec;
+            spec.family = QString::fromLatin1(family);
+            spec.size = style % 2 ? 6.5 : 10;
+            spec.bold = style & 1;
+            spec.italic = style & 2;
+            const QFont shaped = report::MakeFont(spec);
+            SCOPED_TRACE(testing::Message() << family << " " << style);
+            const bool skips = report::NeedsNoShaping(shaped);
+            // Liberation Serif has language forms (locl) and is shaped.
+            EXPECT_EQ(skips, std::string(family) != "Times New Roman");
+            if (!skips)
+                continue;
+            QFont unshaped = shaped;
+            unshaped.setStyleStrategy(
+                QFont::StyleStrategy(shaped.styleStrategy() | QFont::PreferNoShaping));
+            for (const QString &text : texts)
+                for (const Qt::Alignment align : {Qt::AlignLeft, Qt::AlignRight, Qt::AlignJustify})
+                    for (const double width : {1e6, 2000.0, 700.0})
+                        EXPECT_TRUE(LaidOut(shaped, text, width, align) ==
+                                    LaidOut(unshaped, text, width, align))
+                            << int(align) << " " << width << ": " << text.toStdString();
         }
     }
 }
