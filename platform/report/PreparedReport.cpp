@@ -4,6 +4,7 @@
 #include "platform/report/Units.h"
 
 #include <QPainter>
+#include <optional>
 
 namespace report {
 
@@ -50,7 +51,8 @@ void PaintFrame(QPainter &painter, const TFrameSpec &frame, const QRectF &r)
 void PaintText(QPainter &painter, const TPreparedText &t)
 {
     const TTextObject &o = *t.object;
-    const TTextBlock block(o, t.text, t.rect.width());
+    std::optional<TTextBlock> laidOut;
+    const TTextBlock &block = t.block ? *t.block : laidOut.emplace(o, t.text, t.rect.width());
     const double free = std::max(0.0, t.rect.height() - 2 * kTextGapY - block.HeightMm());
     const double offset = o.vAlign == TVAlign::Top      ? 0
                           : o.vAlign == TVAlign::Center ? free / 2

@@ -13,10 +13,12 @@ class QPainter;
 
 namespace report {
 
+class TTextBlock;
+
 // The pages of a prepared report, held in memory as what each object
 // prints and where; texts are laid out again when a page is painted, which
-// keeps a prepared page small. Positions are millimetres from the page's
-// top left corner.
+// keeps a prepared page small, but for texts repeated from page to page. Positions are millimetres
+// from the page's top left corner.
 
 // A text object on a page. A text split across pages appears on each with
 // the same rect, which reaches past the page, and the clip of its part.
@@ -27,6 +29,9 @@ struct TPreparedText
     QRectF clip;               // the part printed on this page
     QString text;              // the printed text, tags included
     QColor fill;               // background after highlighting; invalid: none
+    // The text laid out, when the preparation kept it (a text repeated
+    // from page to page); none: laid out again when painted.
+    std::shared_ptr<const TTextBlock> block;
 };
 
 struct TPreparedPicture

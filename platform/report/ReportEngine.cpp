@@ -24,7 +24,8 @@ struct Placed
     QRectF rect;
     QString text;
     QColor fill;
-    std::vector<TLineSpan> lines; // band coordinates; texts only
+    std::vector<TLineSpan> lines;            // band coordinates; texts only
+    std::shared_ptr<const TTextBlock> block; // kept for painting; often none
     QImage image;
 };
 
@@ -202,6 +203,30 @@ private:
 
     // --- one band -------------------------------------------------------------
 
+    // The layout of an object's text. When the text is the one the object
+    // printed last (a page header's date on every page, a column repeating
+    // its value) the layout made then serves again, and the pages keep it
+    // for painting, up to kMaxKeptBlocks layouts (a few megabytes); other
+    // texts are laid out again when painted, which keeps pages small.
+    std::shared_ptr<const TTextBlock> Block(const TTextObject &t, const QString &text,
+                                            std::shared_ptr<const TTextBlock> &kept)
+    {
+        LastBlock &last = m_lastBlocks[&t];
+        if (last.block && last.text == text) {
+            if (!last.kept && m_keptBlocks < kMaxKeptBlocks) {
+                last.kept = true;
+                ++m_keptBlocks;
+            }
+            if (last.kept)
+                kept = last.block;
+            return last.block;
+        }
+        last.text = text;
+        last.block = std::make_shared<const TTextBlock>(t, text, t.rect.width());
+        last.kept = false;
+        return last.block;
+    }
+
     BandLayout Layout(const TBand &band, int64_t line)
     {
         BandLayout out;
@@ -213,7 +238,8 @@ private:
                 InObject(t->name, [&] {
                     p.design = p.rect = t->rect;
                     p.text = Resolve(*t);
-                    const TTextBlock block(*t, p.text, t->rect.width());
+                    const std::shared_ptr<const TTextBlock> laidOut = Block(*t, p.text, p.block);
+                    const TTextBlock &block = *laidOut;
                     p.lines = block.Lines();
                     if (t->stretch != TStretchMode::None)
                         p.rect.setHeight(
@@ -338,7 +364,7 @@ private:
                 continue;
             const QRectF clip(rect.left(), top, rect.width(), bottom - top);
             if (const auto *t = std::get_if<TTextObject>(p.object))
-                page.items.emplace_back(TPreparedText{t, rect, clip, p.text, p.fill});
+                page.items.emplace_back(TPreparedText{t, rect, clip, p.text, p.fill, p.block});
             else
                 page.items.emplace_back(
                     TPreparedPicture{&std::get<TPictureObject>(*p.object), rect, clip, p.image});
@@ -412,6 +438,14 @@ private:
         }
     }
 
+    struct LastBlock
+    {
+        QString text;
+        std::shared_ptr<const TTextBlock> block;
+        bool kept = false; // by the pages
+    };
+    static constexpr int kMaxKeptBlocks = 1000;
+
     struct CachedPicture
     {
         QByteArray bytes;
@@ -425,6 +459,8 @@ private:
     const QSizeF m_pageSize;
     QHash<QString, data::TDataSet *> m_dataSets;
     QHash<const TPictureObject *, CachedPicture> m_pictures;
+    QHash<const TTextObject *, LastBlock> m_lastBlocks;
+    int m_keptBlocks = 0;
     TPreparedPages m_pages;
     int m_pageNumber = 1;
     double m_y = 0;

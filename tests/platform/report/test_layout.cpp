@@ -4,6 +4,7 @@
 #include "platform/report/ReportError.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace reporttest;
 using report::TPreparedPage;
@@ -381,4 +382,47 @@ TEST(ReportLayout, AFailedLoadKeepsTheTemplate)
     ErrorReport r;
     EXPECT_THROW(r.report.LoadFromXml("<report", QStringLiteral("roto.xml")), report::EReportError);
     EXPECT_EQ(r.report.Template().name, QStringLiteral("RptErrores"));
+}
+
+// A text an object prints again as it printed it last is laid out once,
+// and the pages keep that layout to paint it: the header's date on every
+// page, a column repeating its value. Texts that change are laid out again
+// when painted, and no more than a bounded number of layouts is kept, so
+// the pages of a long report stay small.
+TEST(ReportLayout, TextsRepeatedFromPageToPageKeepTheirLayout)
+{
+    ErrorReport r;
+    for (int i = 0; i < 1100; ++i) {
+        r.AddClient(QStringLiteral("cliente %1").arg(i));
+        r.AddClient(QStringLiteral("cliente %1").arg(i));
+    }
+    r.report.PrepareReport(true);
+    const auto &pages = r.report.PreparedPages();
+    ASSERT_GT(pages.size(), 3u);
+    EXPECT_FALSE(Only(pages[0], "MemFecha").block); // not yet known to repeat
+    const auto date = Only(pages[1], "MemFecha").block;
+    ASSERT_TRUE(date);
+    EXPECT_EQ(Only(pages[2], "MemFecha").block, date);
+    EXPECT_EQ(Only(pages.back(), "MemUsuario").block, Only(pages[1], "MemUsuario").block);
+    EXPECT_FALSE(Only(pages[2], "MemPagina").block);
+    std::set<const report::TTextBlock *> kept;
+    int entries = 0, keptEntries = 0;
+    for (const TPreparedPage &page : pages) {
+        for (const report::TPreparedItem &item : page.items) {
+            const auto *t = std::get_if<TPreparedText>(&item);
+            if (!t)
+                continue;
+            if (t->block)
+                kept.insert(t->block.get());
+            if (t->object->name == QLatin1String("MemErrCliente")) {
+                ++entries;
+                keptEntries += t->block != nullptr;
+            }
+        }
+    }
+    EXPECT_EQ(entries, 2200);
+    // Each second line of a pair repeats the first, until the bound.
+    EXPECT_EQ(kept.size(), 1000u);
+    EXPECT_GT(keptEntries, 900);
+    EXPECT_LT(keptEntries, 1000);
 }
