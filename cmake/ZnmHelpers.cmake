@@ -28,9 +28,13 @@ function(znm_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     ZNM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZNM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 takes a
+  # thread-local block that happens to start 16 bytes into a page for one
+  # with an old glibc header, reads a bogus range from it and the leak
+  # checker's tracer dies at exit, after a test that passed.
   set(env QT_QPA_PLATFORM=offscreen
           ZNM_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp
-          LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+          LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
           ${T_ENVIRONMENT})
   # The properties are set by a file that CTest includes after the
   # discovered tests: gtest_discover_tests(PROPERTIES) flattens list values,

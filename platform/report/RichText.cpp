@@ -164,7 +164,9 @@ struct LayoutFont
 
 LayoutFont &LayoutFontFor(const TFontSpec &spec)
 {
-    static std::vector<std::unique_ptr<LayoutFont>> fonts;
+    // Never destroyed: a font must not outlive the application's font
+    // engines, which go before static objects do.
+    static auto &fonts = *new std::vector<std::unique_ptr<LayoutFont>>;
     for (const auto &f : fonts)
         if (f->spec.size == spec.size && f->spec.bold == spec.bold &&
             f->spec.italic == spec.italic && f->spec.underline == spec.underline &&
