@@ -13,16 +13,23 @@
 //   needs, prepared once: the count, then the insert for the first error
 //   and the append for every later one.
 //
-// PostgreSQL runs on the server named by ZNM_PG_HOST, ZNM_PG_PORT and
-// ZNM_PG_USER (the test fixture's cluster: source its cluster.env), in a
-// database of its own created and dropped here; without ZNM_PG_HOST it is
-// skipped with a message.
+// Each benchmark and its baseline run in alternating rounds, A B B A ...
+// (bench/Alternating.h), so that the load of a shared machine weighs on both
+// sides alike. After each run the table must hold exactly the rows and texts
+// both sides write (the count and the total length of the texts).
+//
+// PostgreSQL runs on the server bench/BenchPg.h finds (ZNM_PG_HOST, the test
+// fixture's cluster.env, or a throwaway cluster of its own), in a database
+// of its own created and dropped here.
 
+#include "bench/BenchPg.h"
 #include "host/data/SDatabase.h"
 #include "library/UGnLibre.h"
 #include "platform/data/SqlConnection.h"
 #include "platform/rtl/DateTime.h"
 #include "server/Schema.h"
+
+#include "Alternating.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,10 +73,7 @@ public:
                 QDir::temp().filePath(QStringLiteral("znm_bench_errorlog_%1.db").arg(::getpid()));
             QFile::remove(m_params.Database);
         } else {
-            m_params.DriverID = QStringLiteral("PG");
-            m_params.Server = qEnvironmentVariable("ZNM_PG_HOST");
-            m_params.Port = qEnvironmentVariable("ZNM_PG_PORT").toInt();
-            m_params.UserName = qEnvironmentVariable("ZNM_PG_USER");
+            m_params = *benchpg::Server("bench_errorlog");
             data::ConnectionParams admin = m_params;
             admin.Database = QStringLiteral("postgres");
             m_params.Database = QStringLiteral("znm_bench_errorlog_%1").arg(::getpid());
@@ -108,11 +112,13 @@ public:
     {
         data::ExecChecked(m_connection->Database(), sql, QStringLiteral("bench"));
     }
-    int Count()
+    // The rows of GN_DLOGE and the total length of their texts.
+    std::pair<qlonglong, qlonglong> Contents()
     {
         QSqlQuery q(m_connection->Database());
-        q.exec(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE"));
-        return q.next() ? q.value(0).toInt() : -1;
+        q.exec(QStringLiteral("SELECT COUNT(*), SUM(LENGTH(TXT_ERRO)) FROM GN_DLOGE"));
+        return q.next() ? std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()}
+                        : std::pair{-1LL, -1LL};
     }
     data::SqlConnection &Connection() { return *m_connection; }
 
@@ -129,16 +135,23 @@ BenchDatabase &DatabaseOf(data::Engine engine)
     return *g_databases[engine == data::Engine::SQLite ? 0 : 1];
 }
 
-void CheckRows(benchmark::State &state, BenchDatabase &db, int expected)
-{
-    if (db.Count() != expected)
-        state.SkipWithError("the table does not hold the rows written");
-}
-
 const QString kColumns = QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, "
                                         "COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
                                         "RMT_THRD, TXT_ERRO) VALUES ");
 const QString kRowMarkers = QStringLiteral("(?, ?, 'A', ?, ?, ?, ?, ?, ?, ?)");
+
+// Both sides of a batched run write `errors` rows, one per entry; a direct
+// run writes one row, its entries joined by CR LF.
+void CheckRows(benchmark::State &state, BenchDatabase &db, int errors, bool oneRow)
+{
+    qlonglong length = 0;
+    for (int i = 0; i < errors; ++i)
+        length += Entry(i).size();
+    if (oneRow)
+        length += 2LL * (errors - 1);
+    if (db.Contents() != std::pair{qlonglong(oneRow ? 1 : errors), length})
+        state.SkipWithError("the table does not hold the rows and texts written");
+}
 
 // The nine bound values of error i's row, from `pos` on.
 void BindRow(QSqlQuery &insert, int &pos, int i)
@@ -178,7 +191,7 @@ void BM_ErrorLog(benchmark::State &state, data::Engine engine, bool batched)
             log.AplicarLogCache();
     }
     state.SetItemsProcessed(state.iterations() * errors);
-    CheckRows(state, db, batched ? errors : 1);
+    CheckRows(state, db, errors, !batched);
 }
 
 // A prepared single-row insert, committing every 50 rows.
@@ -203,7 +216,7 @@ void BM_PreparedInsertPer50(benchmark::State &state, data::Engine engine)
         }
     }
     state.SetItemsProcessed(state.iterations() * kBatchedErrors);
-    CheckRows(state, db, kBatchedErrors);
+    CheckRows(state, db, kBatchedErrors, false);
 }
 
 // One prepared 50-row insert per 50 rows, each committing by itself.
@@ -228,7 +241,7 @@ void BM_MultiRowInsertPer50(benchmark::State &state, data::Engine engine)
         }
     }
     state.SetItemsProcessed(state.iterations() * kBatchedErrors);
-    CheckRows(state, db, kBatchedErrors);
+    CheckRows(state, db, kBatchedErrors, false);
 }
 
 // What the direct log needs per error, prepared once: count the run's rows,
@@ -278,22 +291,32 @@ void BM_CountThenInsertOrAppend(benchmark::State &state, data::Engine engine)
         }
     }
     state.SetItemsProcessed(state.iterations() * kDirectErrors);
-    CheckRows(state, db, 1);
+    CheckRows(state, db, kDirectErrors, true);
 }
 
+// A batched run takes some hundred milliseconds, a direct one seconds.
 void Register(data::Engine engine, const std::string &e)
 {
-    const auto add = [](const std::string &name, auto &&...args) {
-        benchmark::RegisterBenchmark(name.c_str(), args...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    };
-    add("BM_ErrorLogBatched_" + e, BM_ErrorLog, engine, true);
-    add("BM_ErrorLogBatched_" + e + "_Baseline", BM_PreparedInsertPer50, engine);
-    add("BM_ErrorLogBatchedVsMultiRow_" + e, BM_ErrorLog, engine, true);
-    add("BM_ErrorLogBatchedVsMultiRow_" + e + "_Baseline", BM_MultiRowInsertPer50, engine);
-    add("BM_ErrorLogDirect_" + e, BM_ErrorLog, engine, false);
-    add("BM_ErrorLogDirect_" + e + "_Baseline", BM_CountThenInsertOrAppend, engine);
+    bench::Rounds batched;
+    batched.pairs = 3;
+    batched.iterations = 3;
+    batched.wallTime = true;
+    bench::RegisterAlternating(
+        "BM_ErrorLogBatched_" + e, batched,
+        [engine](benchmark::State &s) { BM_ErrorLog(s, engine, true); },
+        [engine](benchmark::State &s) { BM_PreparedInsertPer50(s, engine); });
+    bench::RegisterAlternating(
+        "BM_ErrorLogBatchedVsMultiRow_" + e, batched,
+        [engine](benchmark::State &s) { BM_ErrorLog(s, engine, true); },
+        [engine](benchmark::State &s) { BM_MultiRowInsertPer50(s, engine); });
+    bench::Rounds direct;
+    direct.pairs = 1;
+    direct.iterations = 1;
+    direct.wallTime = true;
+    bench::RegisterAlternating(
+        "BM_ErrorLogDirect_" + e, direct,
+        [engine](benchmark::State &s) { BM_ErrorLog(s, engine, false); },
+        [engine](benchmark::State &s) { BM_CountThenInsertOrAppend(s, engine); });
 }
 
 } // namespace
@@ -305,12 +328,11 @@ int main(int argc, char **argv)
         return 1;
     g_databases[0] = std::make_unique<BenchDatabase>(data::Engine::SQLite);
     Register(data::Engine::SQLite, "SQLite");
-    if (qEnvironmentVariable("ZNM_PG_HOST").isEmpty()) {
-        std::fprintf(stderr, "bench_errorlog: ZNM_PG_HOST is not set; PostgreSQL is skipped "
-                             "(source the test fixture's cluster.env to include it)\n");
-    } else {
+    if (benchpg::Server("bench_errorlog")) {
         g_databases[1] = std::make_unique<BenchDatabase>(data::Engine::PG);
         Register(data::Engine::PG, "PG");
+    } else {
+        std::fprintf(stderr, "bench_errorlog: PostgreSQL is skipped\n");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
