@@ -3,7 +3,9 @@
 #include "Exception.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace rtl {
 
@@ -83,11 +85,17 @@ int DayOfWeek(TDateTime value)
 
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return EncodeDate(d.year(), d.month(), d.day()) +
-           EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+    // localtime_r reads the time zone once per process; QDateTime would
+    // look at the zone file again on every call (a stat each time), which
+    // shows when a log stamps each of thousands of rows.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    if (!localtime_r(&now.tv_sec, &local))
+        throw EConvertError(QStringLiteral("No se pudo obtener la hora local"));
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+           EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                      int(now.tv_nsec / 1000000));
 }
 
 TDateTime Date()
