@@ -12,10 +12,49 @@ using rtl::VarType;
 
 namespace {
 
-QString Pad(int value, int width)
+// "yyyy-mm-dd", "hh:nn:ss.zzz" and their joins, each number in at least
+// its width of digits, zeros in front.
+class DigitText
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
+public:
+    void Put(char16_t c) { m_buf[m_size++] = c; }
+    void Digits(unsigned value, int width)
+    {
+        char16_t digits[8];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int i = n; i < width; ++i)
+            Put(u'0');
+        while (n > 0)
+            Put(digits[--n]);
+    }
+    void Date(const rtl::DecodedDateTime &d)
+    {
+        Digits(d.year, 4);
+        Put(u'-');
+        Digits(d.month, 2);
+        Put(u'-');
+        Digits(d.day, 2);
+    }
+    void Time(const rtl::DecodedDateTime &d)
+    {
+        Digits(d.hour, 2);
+        Put(u':');
+        Digits(d.minute, 2);
+        Put(u':');
+        Digits(d.second, 2);
+        Put(u'.');
+        Digits(d.msec, 3);
+    }
+    QString Text() const { return QString(reinterpret_cast<const QChar *>(m_buf), m_size); }
+
+private:
+    char16_t m_buf[48]; // seven numbers of up to five digits and six marks
+    int m_size = 0;
+};
 
 // "2024-03-05", "2024-03-05 10:20:30", "2024-03-05T10:20:30.125", "10:20:30".
 bool ParseDateTimeText(const QString &text, rtl::TDateTime &out)
@@ -72,19 +111,29 @@ Variant DateFromSql(const QVariant &value)
 QString SqlDateText(rtl::TDateTime value)
 {
     const rtl::DecodedDateTime d = rtl::DecodeDateTime(value);
-    return QStringLiteral("%1-%2-%3").arg(Pad(d.year, 4), Pad(d.month, 2), Pad(d.day, 2));
+    DigitText text;
+    text.Date(d);
+    return text.Text();
 }
 
 QString SqlTimeText(rtl::TDateTime value)
 {
     const rtl::DecodedDateTime d = rtl::DecodeDateTime(value);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(Pad(d.hour, 2), Pad(d.minute, 2), Pad(d.second, 2), Pad(d.msec, 3));
+    DigitText text;
+    text.Time(d);
+    return text.Text();
 }
 
 QString SqlDateTimeText(rtl::TDateTime value)
 {
-    return SqlDateText(value) + QLatin1Char('T') + SqlTimeText(value);
+    // Written straight into one buffer: a batch of rows binds two of these
+    // per row.
+    const rtl::DecodedDateTime d = rtl::DecodeDateTime(value);
+    DigitText text;
+    text.Date(d);
+    text.Put(u'T');
+    text.Time(d);
+    return text.Text();
 }
 
 QString SqlDateTimeText(const QDateTime &value)
