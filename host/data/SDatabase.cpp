@@ -102,6 +102,9 @@ void SDatabase::Open()
             throw rtl::EDatabaseError(
                 QStringLiteral("%1: %2; termine la transacción (Rollback) antes de seguir")
                     .arg(ComponentName(*this), LostText()));
+        // Statements prepared on the lost session exist on no other.
+        m_kept.clear();
+        m_rowIds.clear();
         m_connection.reset();
         m_lost = false;
         m_lostReason.clear();
@@ -137,6 +140,7 @@ void SDatabase::Close()
         return;
     RollbackQuietly();
     m_kept.clear();
+    m_rowIds.clear();
     m_connection.reset();
     m_lost = false;
     m_lostReason.clear();
@@ -391,6 +395,68 @@ QSqlQuery &SDatabase::ExecuteKept(const QString &text, const data::TParams &para
         throw;
     }
     return *kept->second;
+}
+
+QSqlQuery &SDatabase::PreparedKept(const QString &text, const QString &operation)
+{
+    EnsureConnected();
+    auto kept = m_kept.find(text);
+    if (kept != m_kept.end())
+        return *kept->second;
+    QSqlQuery query = NewQuery();
+    if (!query.prepare(text))
+        throw StatementError(operation, query.lastError(), text);
+    if (m_kept.size() >= MaxKeptStatements)
+        m_kept.clear();
+    return *m_kept.emplace(text, std::make_unique<QSqlQuery>(std::move(query))).first->second;
+}
+
+QString SDatabase::SqliteRowIdColumn(const QString &table)
+{
+    // A schema's version grows with every change to it, by any connection;
+    // a name without a schema is a temporary table or else the main one.
+    const auto version = [this](const QString &pragma) {
+        QSqlQuery &q = PreparedKept(pragma, ComponentName(*this));
+        if (!q.exec())
+            throw StatementError(ComponentName(*this), q.lastError(), pragma);
+        const qlonglong v = q.next() ? q.value(0).toLongLong() : -1;
+        q.finish();
+        return v;
+    };
+    const std::pair schema{version(QStringLiteral("PRAGMA main.schema_version")),
+                           version(QStringLiteral("PRAGMA temp.schema_version"))};
+    if (schema != m_rowIdSchema) {
+        m_rowIds.clear();
+        m_rowIdSchema = schema;
+    }
+    // An attached database's tables are looked up every time.
+    const qsizetype dot = table.indexOf(QLatin1Char('.'));
+    const auto known = m_rowIds.find(table);
+    if (known != m_rowIds.end())
+        return known->second;
+    QSqlQuery info = ExecInternal(
+        dot < 0
+            ? QStringLiteral("PRAGMA table_info(%1)").arg(table)
+            : QStringLiteral("PRAGMA %1.table_info(%2)").arg(table.left(dot), table.mid(dot + 1)));
+    QStringList keys;
+    QString keyType;
+    while (info.next()) {
+        if (info.value(5).toInt() > 0) {
+            keys << info.value(1).toString();
+            keyType = info.value(2).toString().trimmed();
+        }
+    }
+    QString column;
+    if (keys.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        column = keys.first();
+    if (dot < 0)
+        m_rowIds.emplace(table, column);
+    return column;
+}
+
+void SDatabase::ReleaseKept(const QString &text)
+{
+    m_kept.erase(text);
 }
 
 void SDatabase::Run(QSqlQuery &query, const QString &text, const data::TParams &params,

@@ -159,6 +159,18 @@ public:
     QSqlQuery &ExecuteKept(const QString &text, const data::TParams &params,
                            const StatementOptions &options);
     static constexpr std::size_t MaxKeptStatements = 32;
+    // The kept statement for `text` (positional ? markers), prepared on
+    // first use, for callers that bind and run it themselves; kept and
+    // released as ExecuteKept's. `operation` names a failure to prepare.
+    QSqlQuery &PreparedKept(const QString &text, const QString &operation);
+    // Releases the kept statement of `text`, if any, so that its next use
+    // prepares it anew (after it failed: a table may have changed under
+    // it). On PostgreSQL call it outside a failed transaction.
+    void ReleaseKept(const QString &text);
+    // SQLite: the table's row id column (its lone INTEGER PRIMARY KEY),
+    // empty when it has none. Looked up once per connection and schema
+    // version (any change to the schema looks again).
+    QString SqliteRowIdColumn(const QString &table);
     // A forward-only query on the connection; connects on demand.
     QSqlQuery NewQuery();
     // Execute inside a transaction of its own when STransac asks for one.
@@ -201,6 +213,10 @@ private:
     std::unique_ptr<data::SqlConnection> m_connection;
     // After the connection: released before it closes.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+    // SqliteRowIdColumn's answers, for the versions of the main and
+    // temporary schemas in m_rowIdSchema.
+    std::map<QString, QString> m_rowIds;
+    std::pair<qlonglong, qlonglong> m_rowIdSchema{-1, -1};
     TNotifyEvent m_afterConnect;
     StatementLog m_log;
     bool m_sTransac = false;

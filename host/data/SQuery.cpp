@@ -248,21 +248,9 @@ void SQuery::MarkGeneratedFields(const QString &table)
     if (db.Engine() == data::Engine::SQLite) {
         // Only a lone INTEGER PRIMARY KEY is filled by the engine: it is
         // the row id.
-        const qsizetype dot = table.indexOf(QLatin1Char('.'));
-        QSqlQuery info =
-            db.ExecInternal(dot < 0 ? QStringLiteral("PRAGMA table_info(%1)").arg(table)
-                                    : QStringLiteral("PRAGMA %1.table_info(%2)")
-                                          .arg(table.left(dot), table.mid(dot + 1)));
-        QStringList keys;
-        QString keyType;
-        while (info.next()) {
-            if (info.value(5).toInt() > 0) {
-                keys << info.value(1).toString();
-                keyType = info.value(2).toString().trimmed();
-            }
-        }
-        if (keys.size() == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-            generated = keys;
+        const QString rowId = db.SqliteRowIdColumn(table);
+        if (!rowId.isEmpty())
+            generated << rowId;
     } else {
         const qsizetype dot = table.indexOf(QLatin1Char('.'));
         const QString schema = dot < 0 ? QString() : table.left(dot);
@@ -313,6 +301,7 @@ void SQuery::EndApplyStatements()
     m_savepoint.reset();
     m_release.reset();
     m_insert.reset();
+    m_chunkText.clear();
 }
 
 void SQuery::EndApplyUpdates(int /*errorCount*/)
@@ -409,16 +398,15 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
         db.StartTransaction();
     else if (!fresh)
         ExecRowSavepoint(m_savepoint, kSetSavepoint);
-    // Released after the rollback below, as ApplyRecordUpdate's query.
-    std::optional<QSqlQuery> prepared;
-    int preparedRows = 0;
+    // The statement being run, kept on the connection from one apply to the
+    // next (on PostgreSQL a chunk is then one round trip).
+    QString running;
     try {
         for (auto it = batch.begin(); it != batch.end();) {
             const int rows = int(std::min<std::ptrdiff_t>(chunk, batch.end() - it));
-            InsertChunk(it, rows, prepared, preparedRows);
+            InsertChunk(it, rows, running);
             it += rows;
         }
-        prepared.reset();
         if (!fresh)
             ExecRowSavepoint(m_release, kReleaseSavepoint);
         return true;
@@ -432,6 +420,11 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
                 db.ExecInternal(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
                 db.ExecInternal(kReleaseSavepoint);
             }
+            // The failure may be the statement's own (a table changed under
+            // it): the next use prepares it anew. Released only now, outside
+            // the failed part, which PostgreSQL would refuse it in.
+            if (db.Connected())
+                db.ReleaseKept(running);
         } catch (const rtl::Exception &e) {
             m_applyBroken = true;
             m_applyBrokenReason = e.Message();
@@ -440,8 +433,7 @@ bool SQuery::ApplyInsertBatch(std::vector<TUpdateRecord> &batch)
     }
 }
 
-void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows,
-                         std::optional<QSqlQuery> &prepared, int &preparedRows)
+void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows, QString &running)
 {
     SDatabase &db = *m_connection;
     const InsertStatement &s = ApplyInsertStatement();
@@ -456,16 +448,12 @@ void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows,
         }
         return text + s.Tail;
     };
-    if (!prepared || preparedRows != rows) {
-        prepared.reset();
-        const QString text = statement([](const TField &, int) { return QStringLiteral("?"); });
-        QSqlQuery query = db.NewQuery();
-        if (!query.prepare(text))
-            throw db.StatementError(m_applyOptions.Operation, query.lastError(), text);
-        prepared = std::move(query);
-        preparedRows = rows;
+    if (m_chunkRows != rows || m_chunkText.isEmpty()) {
+        m_chunkText = statement([](const TField &, int) { return QStringLiteral("?"); });
+        m_chunkRows = rows;
     }
-    QSqlQuery &query = *prepared;
+    running = m_chunkText;
+    QSqlQuery &query = db.PreparedKept(running, m_applyOptions.Operation);
     int pos = 0;
     for (int r = 0; r < rows; ++r)
         for (const TField *f : s.Written)
@@ -481,8 +469,17 @@ void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows,
                                      first[r].Values[f->Index()]});
         db.LogStatement(entry, m_applyOptions);
     }
-    if (!query.exec())
-        throw db.StatementError(m_applyOptions.Operation, query.lastError(), query.lastQuery());
+    if (!query.exec()) {
+        const data::ESqlError error =
+            db.StatementError(m_applyOptions.Operation, query.lastError(), running);
+        query.finish();
+        throw error;
+    }
+    if (s.ReturnsRowId) {
+        ReadRowId(first[0], query); // one row per statement on SQLite
+        query.finish();
+        return;
+    }
     // Both engines return the rows of a multi-row INSERT ... RETURNING in
     // the order of its VALUES.
     for (int r = 0; r < rows && !s.Returned.isEmpty() && query.next(); ++r)
@@ -534,7 +531,13 @@ SQuery::InsertStatement &SQuery::ApplyInsertStatement()
     }
     s.Head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                  .arg(m_applyTable, columns.join(QStringLiteral(", ")));
-    if (!returning.isEmpty())
+    // On SQLite the row id of a one-row insert comes with it, while a
+    // RETURNING clause makes the engine gather the returned rows aside and
+    // the driver fetch them: the table's row id column is read that way.
+    s.ReturnsRowId = m_applySQLite && s.Returned.size() == 1 &&
+                     m_connection->SqliteRowIdColumn(m_applyTable)
+                             .compare(s.Returned.first()->FieldName(), Qt::CaseInsensitive) == 0;
+    if (!returning.isEmpty() && !s.ReturnsRowId)
         s.Tail = QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
     s.Text = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_applyTable)
                                : s.Head + QLatin1Char('(') + markers.join(QStringLiteral(", ")) +
@@ -554,6 +557,10 @@ void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
         p->SetValue(update.Values[f->Index()]);
     }
     m_connection->Execute(query, s.Text, s.Params, m_applyOptions);
+    if (s.ReturnsRowId) {
+        ReadRowId(update, query);
+        return;
+    }
     if (!s.Returned.isEmpty() && query.next()) {
         for (int i = 0; i < s.Returned.size(); ++i) {
             TField *f = s.Returned[i];
@@ -561,6 +568,12 @@ void SQuery::ApplyInsert(TUpdateRecord &update, QSqlQuery &query)
                 f->Convert(data::FromSqlValue(query.value(i), f->DataType()));
         }
     }
+}
+
+void SQuery::ReadRowId(TUpdateRecord &update, const QSqlQuery &query) const
+{
+    TField *f = m_insert->Returned.first();
+    update.Values[f->Index()] = f->Convert(data::FromSqlValue(query.lastInsertId(), f->DataType()));
 }
 
 QString SQuery::RowCondition(const TUpdateRecord &update, data::TParams &params) const

@@ -126,6 +126,7 @@ private:
         data::TParams Params;           // one per written field, in field order
         QList<data::TField *> Written;  // the fields bound to Params, in order
         QList<data::TField *> Returned; // generated counters read back
+        bool ReturnsRowId = false;      // SQLite: Returned is the row id column
     };
     InsertStatement &ApplyInsertStatement();
     // Runs a savepoint statement of one row; SQLite keeps it prepared in
@@ -134,11 +135,12 @@ private:
     void EndApplyStatements();
     // Starts the apply's own transaction when it needs one and has none.
     void EnsureApplyTransaction();
-    // Runs one multi-row insert of `rows` records; `prepared` keeps the
-    // statement for the next chunk of the same size.
-    void InsertChunk(std::vector<data::TUpdateRecord>::iterator first, int rows,
-                     std::optional<QSqlQuery> &prepared, int &preparedRows);
+    // Runs one multi-row insert of `rows` records with the statement the
+    // connection keeps for it; `running` is set to that statement's text.
+    void InsertChunk(std::vector<data::TUpdateRecord>::iterator first, int rows, QString &running);
     void ApplyInsert(data::TUpdateRecord &update, QSqlQuery &query);
+    // The row id of the one-row insert `query` ran, into the row id field.
+    void ReadRowId(data::TUpdateRecord &update, const QSqlQuery &query) const;
     void ApplyModify(data::TUpdateRecord &update, QSqlQuery &query);
     void ApplyDelete(data::TUpdateRecord &update, QSqlQuery &query);
     // The WHERE of updates and deletes, its values added to `params`.
@@ -159,6 +161,8 @@ private:
     StatementOptions m_applyOptions;
     bool m_applySQLite = false;
     std::optional<InsertStatement> m_insert;
+    QString m_chunkText; // the insert of m_chunkRows rows, with ? markers
+    int m_chunkRows = 0;
     std::optional<QSqlQuery> m_savepoint;
     std::optional<QSqlQuery> m_release;
     bool m_ownTransaction = false;
