@@ -4,6 +4,7 @@
 #include "platform/rtl/TextFile.h"
 #include "platform/rtl/Variant.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -12,7 +13,8 @@ struct GnRunIdentity;
 
 namespace data {
 class TDataSet;
-}
+class TField;
+} // namespace data
 namespace host {
 class SClientDataSet;
 class SDatabase;
@@ -180,6 +182,16 @@ private:
     void WriteEntry(const QString &entry, bool cut);
     void WriteDirect(const QString &entry, bool cut);
     void WriteCached(const QString &entry, bool cut);
+    // The batch cache's fields, found by name once for as long as its
+    // field list stays the same.
+    struct CacheFields
+    {
+        QList<data::TField *> List; // the list they were found in
+        data::TField *ActUsua, *ActHora, *ActEsta, *CodEmpr, *RmtLogp, *CodUsua, *CodProg, *FecProc,
+            *RmtErro, *RmtThrd, *TxtErro;
+    };
+    const CacheFields &CachedFields();
+    CacheFields m_cacheFields{};
     void AppendClientEntry(const QString &text);
 
     // The error report's components are made while the module is built, by

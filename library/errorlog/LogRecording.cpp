@@ -37,9 +37,21 @@ const std::array<QString, 9> &DriverPrefixes()
 // written as a whole number, halves away from zero.
 QString CodedEntry(const rtl::Variant &code, const QString &message)
 {
-    const QString codeText = GnNumbers::EsNumero(code)
-                                 ? rtl::FormatFloat(QStringLiteral("0"), code.ToExtended())
-                                 : code.ToString();
+    QString codeText;
+    switch (code.Type()) {
+    case rtl::VarType::Int8:
+    case rtl::VarType::Int16:
+    case rtl::VarType::Int32:
+        // What "0" makes of a whole number of fewer than 18 digits: its
+        // digits, with the minus sign of a negative one.
+        codeText = QString::number(code.RawInt());
+        break;
+    default:
+        codeText = GnNumbers::EsNumero(code)
+                       ? rtl::FormatFloat(QStringLiteral("0"), code.ToExtended())
+                       : code.ToString();
+        break;
+    }
     return QStringLiteral("<b>") + codeText + QStringLiteral(":</b>  ") + message;
 }
 
@@ -52,6 +64,12 @@ bool IsOracle(const host::SQuery *query)
 
 QString GnErrorLog::QuitarPrefijosError(const QString &pStMenErro)
 {
+    // Every prefix but "dbo." holds a '['; no character but those of the
+    // prefixes themselves matches them ignoring case. Most messages hold
+    // neither and are kept as they are without nine searches.
+    if (!pStMenErro.contains(u'[') &&
+        !pStMenErro.contains(QLatin1String("dbo."), Qt::CaseInsensitive))
+        return pStMenErro;
     QString text = pStMenErro;
     for (const QString &prefix : DriverPrefixes())
         text = rtl::ReplaceAllIgnoreCase(text, prefix, QString());
@@ -158,23 +176,52 @@ void GnErrorLog::WriteCached(const QString &entry, bool cut)
     host::SQuery *cache = QryInsGnDlogeCache;
     if (!cache->Active())
         cache->Open();
+    const CacheFields &f = CachedFields();
     cache->Append();
-    cache->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(m_run.gStCodUsua);
-    cache->FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(rtl::Now());
-    cache->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
-    cache->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(m_run.gSmCodigoEmpresa);
-    cache->FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(m_run.gInRmtLogP);
-    cache->FieldByName(QStringLiteral("COD_USUA"))->SetAsString(m_run.gStCodUsua);
-    cache->FieldByName(QStringLiteral("COD_PROG"))->SetAsString(m_run.gStCodProg);
-    cache->FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(m_run.gDtFecProc);
+    f.ActUsua->SetAsString(m_run.gStCodUsua);
+    f.ActHora->SetAsDateTime(rtl::Now());
+    f.ActEsta->SetAsString(QStringLiteral("A"));
+    f.CodEmpr->SetAsInteger(m_run.gSmCodigoEmpresa);
+    f.RmtLogp->SetAsInteger(m_run.gInRmtLogP);
+    f.CodUsua->SetAsString(m_run.gStCodUsua);
+    f.CodProg->SetAsString(m_run.gStCodProg);
+    f.FecProc->SetAsDateTime(m_run.gDtFecProc);
     if (IsOracle(cache))
-        cache->FieldByName(QStringLiteral("RMT_ERRO"))->SetAsInteger(0);
-    cache->FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(m_run.gInRmtThrd);
-    cache->FieldByName(QStringLiteral("TXT_ERRO"))
-        ->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
+        f.RmtErro->SetAsInteger(0);
+    f.RmtThrd->SetAsInteger(m_run.gInRmtThrd);
+    f.TxtErro->SetAsString(cut ? rtl::LeftStr(entry, kMaxText) : entry);
     cache->Post();
     if (cache->ChangeCount() >= 50)
         AplicarLogCache();
+}
+
+const GnErrorLog::CacheFields &GnErrorLog::CachedFields()
+{
+    // The pointers stay good while the cache's field list is the one they
+    // were found in: the copy kept in List shares its data, so any change
+    // to the list (fields added, cleared) gives the list other data.
+    host::SQuery *cache = QryInsGnDlogeCache;
+    if (m_cacheFields.List.constData() == cache->Fields().constData() &&
+        !m_cacheFields.List.isEmpty())
+        return m_cacheFields;
+    const auto field = [cache](const char *name) {
+        return cache->FieldByName(QLatin1String(name));
+    };
+    CacheFields f;
+    f.ActUsua = field("ACT_USUA");
+    f.ActHora = field("ACT_HORA");
+    f.ActEsta = field("ACT_ESTA");
+    f.CodEmpr = field("COD_EMPR");
+    f.RmtLogp = field("RMT_LOGP");
+    f.CodUsua = field("COD_USUA");
+    f.CodProg = field("COD_PROG");
+    f.FecProc = field("FEC_PROC");
+    f.RmtErro = field("RMT_ERRO");
+    f.RmtThrd = field("RMT_THRD");
+    f.TxtErro = field("TXT_ERRO");
+    f.List = cache->Fields();
+    m_cacheFields = f;
+    return m_cacheFields;
 }
 
 void GnErrorLog::AplicarLogCache()
