@@ -102,10 +102,7 @@ void SDatabase::Open()
             throw rtl::EDatabaseError(
                 QStringLiteral("%1: %2; termine la transacción (Rollback) antes de seguir")
                     .arg(ComponentName(*this), LostText()));
-        // Statements prepared on the lost session exist on no other.
-        m_kept.clear();
-        m_rowIds.clear();
-        m_connection.reset();
+        DropConnection();
         m_lost = false;
         m_lostReason.clear();
     }
@@ -139,11 +136,22 @@ void SDatabase::Close()
     if (!m_connection)
         return;
     RollbackQuietly();
-    m_kept.clear();
-    m_rowIds.clear();
-    m_connection.reset();
+    DropConnection();
     m_lost = false;
     m_lostReason.clear();
+}
+
+void SDatabase::DropConnection() noexcept
+{
+    // Kept statements are released on a live session. A lost one can be
+    // told nothing, so they go after it: with its driver gone, Qt sends
+    // nothing and warns of nothing.
+    auto kept = std::exchange(m_kept, {});
+    if (!m_lost)
+        kept.clear();
+    m_connection.reset();
+    kept.clear();
+    m_rowIds.clear();
 }
 
 void SDatabase::EnsureConnected()

@@ -197,6 +197,8 @@ public:
 
 private:
     void EnsureConnected();
+    // Closes the connection and releases what was kept for it.
+    void DropConnection() noexcept;
     const data::SqlConnection &Connection();
     void WriteLog(const LoggedStatement &entry, bool toCategory) const;
     // Execute's work; `prepared` when `query` already holds the statement,

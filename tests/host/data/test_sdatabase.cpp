@@ -189,7 +189,7 @@ TEST_P(SDatabaseTest, KeptStatementsRunAgainWithNewValuesUntilTheConnectionClose
     EXPECT_EQ(advance(1, 1), 6);
     EXPECT_EQ(advance(10, 2), 60);
     EXPECT_EQ(advance(2, 1), 8);
-    EXPECT_EQ(advance(1, 3), -1);                              // no row
+    EXPECT_EQ(advance(1, 3), -1); // no row
     db.SetStatementLog([](const host::LoggedStatement &) {
         throw rtl::EDatabaseError(QStringLiteral("falla inyectada"));
     });
@@ -383,6 +383,32 @@ TEST_P(LostConnectionTest, AnOpenTransactionIsReportedLostAndNeverRedone)
                   QStringLiteral("T3"));
         Exec(QStringLiteral("DELETE FROM GN_CORMT"));
     }
+}
+
+// A statement kept on a session that was lost is prepared again on the
+// new one, not run on the old one for ever.
+TEST_P(LostConnectionTest, AKeptStatementIsPreparedAgainOnTheNewSession)
+{
+    Exec(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'T1', 5)"));
+    host::SDatabase db;
+    Attach(db);
+    const QString text = QStringLiteral(
+        "UPDATE GN_CORMT SET RMT_MAXI = RMT_MAXI + 1 WHERE COD_EMPR = :P_EMPR RETURNING RMT_MAXI");
+    data::TParams params;
+    params.CreateParam(data::ftSmallint, QStringLiteral("P_EMPR"), data::ptInput)->SetAsSmallInt(1);
+    host::StatementOptions options;
+    options.Operation = QStringLiteral("prueba");
+    const auto advance = [&] {
+        QSqlQuery &q = db.ExecuteKept(text, params, options);
+        const int value = q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        return value;
+    };
+    EXPECT_EQ(advance(), 6);
+    TerminateSession(db);
+    EXPECT_THROW(advance(), data::ESqlError); // the session is found lost
+    EXPECT_EQ(advance(), 7);
+    EXPECT_EQ(advance(), 8);
 }
 
 std::vector<data::Engine> PgEngines()
