@@ -37,8 +37,9 @@ namespace host {
 // when one is open). Consecutive inserts go as one batch, all of it or
 // none: on PostgreSQL multi-row INSERT statements of up to kBatchRows rows,
 // on SQLite one prepared one-row insert run for each row, under one
-// savepoint; when a row fails, the batch is undone and its rows are written
-// one by one. Row by
+// savepoint, the statements kept on the connection for the next apply;
+// when a row fails, the batch is undone and its rows are written one by
+// one. Row by
 // row, each row runs under a savepoint of its own, so a failing row leaves
 // the others applied: PostgreSQL would otherwise abort the whole
 // transaction at the first failure. The rows that reached the table are
