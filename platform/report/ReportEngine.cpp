@@ -203,28 +203,54 @@ private:
 
     // --- one band -------------------------------------------------------------
 
-    // The layout of an object's text. When the text is the one the object
-    // printed last (a page header's date on every page, a column repeating
-    // its value) the layout made then serves again, and the pages keep it
-    // for painting, up to kMaxKeptBlocks layouts (a few megabytes); other
-    // texts are laid out again when painted, which keeps pages small.
-    std::shared_ptr<const TTextBlock> Block(const TTextObject &t, const QString &text,
-                                            std::shared_ptr<const TTextBlock> &kept)
+    // What an object's text measured last.
+    struct LastBlock
+    {
+        bool known = false;
+        QString text;
+        std::vector<TLineSpan> lines;            // from the text's top
+        double height = 0;                       // of the text alone, millimetres
+        std::shared_ptr<const TTextBlock> block; // when laid out
+        bool kept = false;                       // by the pages
+    };
+    static constexpr int kMaxKeptBlocks = 1000;
+
+    // The lines and height of an object's text, from QuickLines when it
+    // can tell, else from the text laid out. When the text is the one the
+    // object printed last (a page header's date on every page, a column
+    // repeating its value) the answer serves again, and the text is laid
+    // out once for the pages to keep for painting, up to kMaxKeptBlocks
+    // layouts (a few megabytes); other texts are laid out again when
+    // painted, which keeps pages small.
+    const LastBlock &Measure(const TTextObject &t, const QString &text,
+                             std::shared_ptr<const TTextBlock> &kept)
     {
         LastBlock &last = m_lastBlocks[&t];
-        if (last.block && last.text == text) {
+        if (last.known && last.text == text) {
             if (!last.kept && m_keptBlocks < kMaxKeptBlocks) {
+                if (!last.block)
+                    last.block = std::make_shared<const TTextBlock>(t, text, t.rect.width());
                 last.kept = true;
                 ++m_keptBlocks;
             }
             if (last.kept)
                 kept = last.block;
-            return last.block;
+            return last;
         }
+        last.known = true;
         last.text = text;
-        last.block = std::make_shared<const TTextBlock>(t, text, t.rect.width());
         last.kept = false;
-        return last.block;
+        last.block.reset();
+        if (std::optional<std::vector<TLineSpan>> quick =
+                TTextBlock::QuickLines(t, text, t.rect.width())) {
+            last.lines = std::move(*quick);
+            last.height = last.lines.back().bottom;
+        } else {
+            last.block = std::make_shared<const TTextBlock>(t, text, t.rect.width());
+            last.lines = last.block->Lines();
+            last.height = last.block->HeightMm();
+        }
+        return last;
     }
 
     BandLayout Layout(const TBand &band, int64_t line)
@@ -238,12 +264,11 @@ private:
                 InObject(t->name, [&] {
                     p.design = p.rect = t->rect;
                     p.text = Resolve(*t);
-                    const std::shared_ptr<const TTextBlock> laidOut = Block(*t, p.text, p.block);
-                    const TTextBlock &block = *laidOut;
-                    p.lines = block.Lines();
+                    const LastBlock &laidOut = Measure(*t, p.text, p.block);
+                    p.lines = laidOut.lines;
                     if (t->stretch != TStretchMode::None)
                         p.rect.setHeight(
-                            std::max(t->rect.height(), block.HeightMm() + 2 * kTextGapY));
+                            std::max(t->rect.height(), laidOut.height + 2 * kTextGapY));
                     p.fill = t->highlight && t->highlight->condition.Evaluate(line)
                                  ? t->highlight->background
                                  : t->fill;
@@ -437,14 +462,6 @@ private:
             NewPage();
         }
     }
-
-    struct LastBlock
-    {
-        QString text;
-        std::shared_ptr<const TTextBlock> block;
-        bool kept = false; // by the pages
-    };
-    static constexpr int kMaxKeptBlocks = 1000;
 
     struct CachedPicture
     {

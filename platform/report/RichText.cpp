@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 namespace report {
@@ -160,6 +161,11 @@ struct LayoutFont
     QFont font;
     QFont unshaped;                             // the same with QFont::PreferNoShaping
     int noShaping[2][2] = {{-1, -1}, {-1, -1}}; // [bold][italic]; -1: not asked yet
+    // For QuickLines: each face's design advances of the plain characters
+    // (layout pixels, empty until asked), and the height of one line in
+    // each set of faces (bit 2 * bold + italic; negative until asked).
+    std::vector<double> advances[2][2];
+    double lineHeight[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 LayoutFont &LayoutFontFor(const TFontSpec &spec)
@@ -372,6 +378,80 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         }
     }
     endParagraph();
+}
+
+std::optional<std::vector<TLineSpan>>
+TTextBlock::QuickLines(const TTextObject &object, const QString &text, double objectWidthMm)
+{
+    std::vector<TTextRun> runs;
+    if (object.allowHtml) {
+        runs = ParseTags(text);
+    } else {
+        runs.emplace_back();
+        runs.back().text = text;
+    }
+    // An empty paragraph takes the look before it; more than one is more
+    // than one line.
+    if (runs.empty() || std::any_of(runs.begin(), runs.end(),
+                                    [](const TTextRun &run) { return run.text.contains(u'\n'); }))
+        return std::nullopt;
+    LayoutFont &font = LayoutFontFor(object.font);
+    if (!SkipsShaping(font, runs))
+        return std::nullopt; // and the other paragraph breaks: none is plain
+    int faces = 0;
+    double width = 0;
+    for (const TTextRun &run : runs) {
+        const bool bold = object.font.bold || run.bold, italic = object.font.italic || run.italic;
+        // A face only blanks stand in might not count in the line's height.
+        if (std::all_of(run.text.begin(), run.text.end(),
+                        [](QChar c) { return c == u' ' || c == u'\xA0'; }))
+            return std::nullopt;
+        faces |= 1 << (2 * bold + italic);
+        std::vector<double> &advances = font.advances[bold][italic];
+        if (advances.empty()) {
+            QFont face = font.unshaped;
+            face.setBold(bold);
+            face.setItalic(italic);
+            const QRawFont raw = QRawFont::fromFont(face);
+            QString all;
+            for (char16_t c = 0; c <= 0xFF; ++c)
+                all += QChar(c);
+            const QList<QPointF> glyphAdvances = raw.advancesForGlyphIndexes(
+                raw.glyphIndexesForString(all), QRawFont::UseDesignMetrics);
+            advances.resize(256);
+            for (int c = 0; c < 256 && c < glyphAdvances.size(); ++c)
+                advances[c] = glyphAdvances[c].x();
+        }
+        for (const QChar c : run.text)
+            width += advances[c.unicode()];
+    }
+    // Clearly narrower: far more room than the rounding of each advance to
+    // Qt's fixed point, or the right bearing of the last glyph, could take.
+    const double room = MmToLayout(objectWidthMm - 2 * kTextGapX);
+    if (object.wordWrap && width > room * 0.98 - 64)
+        return std::nullopt;
+    double &height = font.lineHeight[faces];
+    if (height < 0) {
+        // A line of one character in each face, laid out.
+        TTextObject sample = object;
+        sample.allowHtml = true;
+        sample.wordWrap = false;
+        QString text;
+        for (int face = 0; face < 4; ++face) {
+            if (!(faces & (1 << face)))
+                continue;
+            const bool bold = face & 2, italic = face & 1;
+            text += QLatin1String(bold && !object.font.bold ? "<b>" : "") +
+                    QLatin1String(italic && !object.font.italic ? "<i>" : "") + u'x' +
+                    QLatin1String(italic && !object.font.italic ? "</i>" : "") +
+                    QLatin1String(bold && !object.font.bold ? "</b>" : "");
+        }
+        const std::vector<TLineSpan> lines = TTextBlock(sample, text, objectWidthMm).Lines();
+        if (lines.size() != 1)
+            return std::nullopt;
+        height = lines.front().bottom;
+    }
+    return std::vector<TLineSpan>{{0, height}};
 }
 
 double TTextBlock::HeightMm() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -57,6 +58,15 @@ public:
     TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm);
     TTextBlock(const TTextBlock &) = delete;
     TTextBlock &operator=(const TTextBlock &) = delete;
+
+    // The Lines() of the block the text would make, found without laying
+    // it out when they are certain: one paragraph of plain characters in
+    // faces that need no shaping (see NeedsNoShaping), each face with a
+    // character that is not a blank, that does not wrap or is clearly
+    // narrower than the line, is one line as high as a line of its faces.
+    // Nothing when only the layout can tell.
+    static std::optional<std::vector<TLineSpan>>
+    QuickLines(const TTextObject &object, const QString &text, double objectWidthMm);
 
     double HeightMm() const; // of the text alone, without the gaps
     // What the lines take, from the text's top left, in millimetres (a line

@@ -197,3 +197,78 @@ TEST(ReportTextBlock, SkippingShapingChangesNoGlyph)
         }
     }
 }
+
+// The lines a text is known to make without laying it out are the lines
+// its layout makes, to the bit; and the entries of the error report, one
+// line each, are known without a layout. Every prefix of a long text is
+// tried at a width it fills, so that texts just short of and just past
+// the line's end are both asked.
+TEST(ReportTextBlock, QuickLinesAreTheLinesOfTheLayout)
+{
+    ASSERT_TRUE(report::EnsureReportFonts());
+    const QString words = QStringLiteral(
+        "<b>15:</b>  Error al generar la tabla NM_PREPA de la compañía 1, año 2024, secuencial "
+        "42: el servidor no respondió «¿a tiempo?» y el proceso siguió con la siguiente tabla");
+    const QString texts[] = {
+        QStringLiteral("x"),
+        QStringLiteral("<b>N:</b> "),
+        QStringLiteral("   "),
+        QStringLiteral("<i>cursiva</i> <b>negrita</b> <u>sub</u><s>rayada</s> &nbsp;fin"),
+        QStringLiteral("uno\ndos"),
+        QStringLiteral("tab\tuladores"),
+        QStringLiteral("H<sub>2</sub>O"),
+        QStringLiteral("€ 12"),
+        QStringLiteral("unapalabramuylargaquenocabeenningunalineadelobjetoyhayquepartirla"),
+    };
+    struct Look
+    {
+        const char *family;
+        double size;
+        bool bold, italic, underline, wrap, html;
+    };
+    const Look looks[] = {
+        {"Arial", 10, false, false, false, true, true},
+        {"Arial", 8, true, false, false, true, true},
+        {"Arial", 6, false, true, true, true, false},
+        {"Courier New", 9, true, true, false, true, true},
+        {"Courier New", 9, false, false, false, false, true},
+        {"Times New Roman", 10, false, false, false, true, true},
+    };
+    int known = 0;
+    for (const Look &look : looks) {
+        report::TTextObject object;
+        object.font.family = QString::fromLatin1(look.family);
+        object.font.size = look.size;
+        object.font.bold = look.bold;
+        object.font.italic = look.italic;
+        object.font.underline = look.underline;
+        object.wordWrap = look.wrap;
+        object.allowHtml = look.html;
+        auto check = [&](const QString &text, double width) {
+            SCOPED_TRACE(testing::Message() << look.family << " " << look.size << " " << width
+                                            << ": " << text.toStdString());
+            const auto quick = report::TTextBlock::QuickLines(object, text, width);
+            if (!quick)
+                return;
+            ++known;
+            const auto lines = report::TTextBlock(object, text, width).Lines();
+            ASSERT_EQ(quick->size(), lines.size());
+            EXPECT_EQ(quick->front().top, lines.front().top);
+            EXPECT_EQ(quick->front().bottom, lines.front().bottom);
+        };
+        for (const QString &text : texts)
+            for (const double width : {8.0, 40.0, 195.9})
+                check(text, width);
+        for (qsizetype n = 1; n <= words.size(); n += 3)
+            check(words.left(n), 60);
+    }
+    EXPECT_GT(known, 100);
+    // An entry of the error report at the width it prints.
+    report::TTextObject entry;
+    entry.allowHtml = true;
+    EXPECT_TRUE(report::TTextBlock::QuickLines(
+        entry,
+        QStringLiteral("<b>9999:</b>  Error al generar la tabla NM_PREPA de la compañía 1, "
+                       "año 2024, secuencial 96: el servidor no respondió"),
+        195.9));
+}
