@@ -423,16 +423,16 @@ QString SDatabase::SqliteRowIdColumn(const QString &table)
 {
     // A schema's version grows with every change to it, by any connection;
     // a name without a schema is a temporary table or else the main one.
-    const auto version = [this](const QString &pragma) {
-        QSqlQuery &q = PreparedKept(pragma, ComponentName(*this));
-        if (!q.exec())
-            throw StatementError(ComponentName(*this), q.lastError(), pragma);
-        const qlonglong v = q.next() ? q.value(0).toLongLong() : -1;
-        q.finish();
-        return v;
-    };
-    const std::pair schema{version(QStringLiteral("PRAGMA main.schema_version")),
-                           version(QStringLiteral("PRAGMA temp.schema_version"))};
+    const QString versions =
+        QStringLiteral("SELECT (SELECT schema_version FROM main.pragma_schema_version),"
+                       " (SELECT schema_version FROM temp.pragma_schema_version)");
+    QSqlQuery &q = PreparedKept(versions, ComponentName(*this));
+    if (!q.exec())
+        throw StatementError(ComponentName(*this), q.lastError(), versions);
+    std::pair<qlonglong, qlonglong> schema{-1, -1};
+    if (q.next())
+        schema = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    q.finish();
     if (schema != m_rowIdSchema) {
         m_rowIds.clear();
         m_rowIdSchema = schema;

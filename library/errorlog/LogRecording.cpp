@@ -52,7 +52,20 @@ QString CodedEntry(const rtl::Variant &code, const QString &message)
                        : code.ToString();
         break;
     }
-    return QStringLiteral("<b>") + codeText + QStringLiteral(":</b>  ") + message;
+    QString entry;
+    entry.reserve(codeText.size() + message.size() + 10);
+    entry.append(QLatin1String("<b>")).append(codeText).append(QLatin1String(":</b>  "));
+    return entry.append(message);
+}
+
+// "dbo." anywhere, ignoring case: found from its dot, which a plain search
+// for one character finds fastest.
+bool HoldsDbo(QStringView text)
+{
+    for (qsizetype dot = text.indexOf(u'.', 3); dot >= 0; dot = text.indexOf(u'.', dot + 1))
+        if (text.sliced(dot - 3, 3).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool IsOracle(const host::SQuery *query)
@@ -67,8 +80,7 @@ QString GnErrorLog::QuitarPrefijosError(const QString &pStMenErro)
     // Every prefix but "dbo." holds a '['; no character but those of the
     // prefixes themselves matches them ignoring case. Most messages hold
     // neither and are kept as they are without nine searches.
-    if (!pStMenErro.contains(u'[') &&
-        !pStMenErro.contains(QLatin1String("dbo."), Qt::CaseInsensitive))
+    if (!pStMenErro.contains(u'[') && !HoldsDbo(pStMenErro))
         return pStMenErro;
     QString text = pStMenErro;
     for (const QString &prefix : DriverPrefixes())

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdint>
 
 namespace {
 
@@ -52,6 +53,11 @@ TEST(ErrorLogEntry, CodeTexts)
         {"half", rtl::Variant(2.5), "<b>3:</b>  Not found"},
         {"negative", rtl::Variant(int32_t(-3)), "<b>-3:</b>  Not found"},
         {"negative half", rtl::Variant(-2.5), "<b>-3:</b>  Not found"},
+        {"zero", rtl::Variant(int32_t(0)), "<b>0:</b>  Not found"},
+        {"lowest 32-bit", rtl::Variant(int32_t(INT32_MIN)), "<b>-2147483648:</b>  Not found"},
+        {"16-bit", rtl::Variant(int16_t(-32768)), "<b>-32768:</b>  Not found"},
+        {"64-bit", rtl::Variant((long long)(123456789012345678)),
+         "<b>123456789012345678:</b>  Not found"},
         {"unassigned", rtl::Variant(), "<b>0:</b>  Not found"},
         {"text", rtl::Variant("ORA-00942"), "<b>ORA-00942:</b>  Not found"},
     };
@@ -94,6 +100,12 @@ TEST(ErrorLogEntry, DriverPrefixesAreRemovedIgnoringCase)
         // later in the list, never into one that came before.
         {"[SQL [Phys]Server]a", "a"},
         {"[Ph[ODBC]ys]b", "[Phys]b"},
+        // No '[' and no "dbo.": kept as it is, whatever else it holds.
+        {"sin prefijo: la tabla NM_PREPA.", "sin prefijo: la tabla NM_PREPA."},
+        {"dbo sin punto, .dbo y db.o] ß", "dbo sin punto, .dbo y db.o] ß"},
+        {"dbo.", ""},
+        {"a.dBo.b.DBO.", "a.b."},
+        {"odbo.x", "ox"},
     };
     ClientLog log;
     for (const Row &row : rows) {
