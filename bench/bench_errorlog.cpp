@@ -108,6 +108,15 @@ public:
     }
 
     const data::ConnectionParams &Params() const { return m_params; }
+    // GN_DLOGE emptied before a run. PostgreSQL also reclaims the deleted
+    // rows, which the index on the run's identity would otherwise step over
+    // (every row of every run shares it) until the server's own vacuum came.
+    void Empty()
+    {
+        Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        if (m_engine == data::Engine::PG)
+            Exec(QStringLiteral("VACUUM GN_DLOGE"));
+    }
     void Exec(const QString &sql)
     {
         data::ExecChecked(m_connection->Database(), sql, QStringLiteral("bench"));
@@ -177,7 +186,7 @@ void BM_ErrorLog(benchmark::State &state, data::Engine engine, bool batched)
     const int errors = batched ? kBatchedErrors : kDirectErrors;
     for (auto _ : state) {
         state.PauseTiming();
-        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        db.Empty();
         state.ResumeTiming();
         if (batched)
             log.InicLogCache(QStringLiteral("ZNMPRGSE"), 3, 77, &database, QStringLiteral("BENCH"),
@@ -201,7 +210,7 @@ void BM_PreparedInsertPer50(benchmark::State &state, data::Engine engine)
     const QSqlDatabase &sql = db.Connection().Database();
     for (auto _ : state) {
         state.PauseTiming();
-        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        db.Empty();
         state.ResumeTiming();
         QSqlQuery insert =
             data::PrepareChecked(sql, kColumns + kRowMarkers, QStringLiteral("bench"));
@@ -230,7 +239,7 @@ void BM_MultiRowInsertPer50(benchmark::State &state, data::Engine engine)
     const QString text = kColumns + rows.join(QStringLiteral(", "));
     for (auto _ : state) {
         state.PauseTiming();
-        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        db.Empty();
         state.ResumeTiming();
         QSqlQuery insert = data::PrepareChecked(sql, text, QStringLiteral("bench"));
         for (int first = 0; first < kBatchedErrors; first += kPerCommit) {
@@ -262,7 +271,7 @@ void BM_CountThenInsertOrAppend(benchmark::State &state, data::Engine engine)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        db.Exec(QStringLiteral("DELETE FROM GN_DLOGE"));
+        db.Empty();
         state.ResumeTiming();
         QSqlQuery count = data::PrepareChecked(
             sql, QStringLiteral("SELECT COUNT(COD_EMPR) FROM GN_DLOGE") + identity,

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 
 namespace host {
 
@@ -73,6 +75,43 @@ QString SpelledAsInStatement(const QString &name, const QString &text)
                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? m.captured(0) : name;
+}
+
+// Whether binding `b` where `a` is bound would change nothing the engine
+// receives: the same type and value, a null text or blob told apart from
+// an empty one, -0.0 from 0.0. Other types count as different.
+bool SameBinding(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    const auto same = [&](auto *type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        return *static_cast<const T *>(a.constData()) == *static_cast<const T *>(b.constData());
+    };
+    switch (a.typeId()) {
+    case QMetaType::UnknownType:
+        return true; // both unset: NULL
+    case QMetaType::Int:
+        return same(static_cast<int *>(nullptr));
+    case QMetaType::LongLong:
+        return same(static_cast<qlonglong *>(nullptr));
+    case QMetaType::Bool:
+        return same(static_cast<bool *>(nullptr));
+    case QMetaType::Double:
+        return std::bit_cast<quint64>(a.toDouble()) == std::bit_cast<quint64>(b.toDouble());
+    case QMetaType::QString: {
+        const QString &x = *static_cast<const QString *>(a.constData());
+        const QString &y = *static_cast<const QString *>(b.constData());
+        return x.isNull() == y.isNull() && x == y;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &x = *static_cast<const QByteArray *>(a.constData());
+        const QByteArray &y = *static_cast<const QByteArray *>(b.constData());
+        return x.isNull() == y.isNull() && x == y;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -454,10 +493,18 @@ void SQuery::InsertChunk(std::vector<TUpdateRecord>::iterator first, int rows, Q
     }
     running = m_chunkText;
     QSqlQuery &query = db.PreparedKept(running, m_applyOptions.Operation);
+    // A value the statement holds already from its last run is not bound
+    // again: most of a log's values repeat from row to row, and Qt's bind
+    // costs more than the comparison.
+    const qsizetype bound = query.boundValues().size();
     int pos = 0;
     for (int r = 0; r < rows; ++r)
-        for (const TField *f : s.Written)
-            query.bindValue(pos++, ToSqlValue(first[r].Values[f->Index()], f->DataType()));
+        for (const TField *f : s.Written) {
+            const QVariant value = ToSqlValue(first[r].Values[f->Index()], f->DataType());
+            if (pos >= bound || !SameBinding(query.boundValue(pos), value))
+                query.bindValue(pos, value);
+            ++pos;
+        }
     if (db.LogsStatements(m_applyOptions)) {
         LoggedStatement entry;
         entry.Text = statement([](const TField &f, int r) {

@@ -362,6 +362,63 @@ TEST_P(CachedUpdatesTest, TheKeptInsertServesAcrossReconnectsLostSessionsAndTabl
     EXPECT_EQ(lastCounter(), QStringLiteral("7000"));
 }
 
+// The kept insert is bound only where a value differs from what it holds:
+// each row still gets its own values, a null text apart from an empty one,
+// also when another query with the same statement ran in between.
+TEST_P(CachedUpdatesTest, EachRowKeepsItsOwnValuesWhenTheyRepeat)
+{
+    host::SQuery other;
+    other.SetConnection(&db);
+    other.SetCachedUpdates(true);
+    other.SetSQL(cache.SQL());
+    other.Open();
+    const auto row = [](host::SQuery &q, const char *text) {
+        q.Append();
+        const rtl::TDateTime day = rtl::EncodeDate(2013, 3, 5);
+        q.FieldByName(QStringLiteral("ACT_USUA"))
+            ->SetAsString(QString::fromLatin1(text ? text : "N"));
+        q.FieldByName(QStringLiteral("ACT_HORA"))->SetAsDateTime(day);
+        q.FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+        q.FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(7);
+        q.FieldByName(QStringLiteral("RMT_LOGP"))->SetAsInteger(41);
+        q.FieldByName(QStringLiteral("COD_USUA"))->SetAsString(QStringLiteral("PADM"));
+        q.FieldByName(QStringLiteral("COD_PROG"))->SetAsString(QStringLiteral("ZNMPRGSE"));
+        q.FieldByName(QStringLiteral("FEC_PROC"))->SetAsDateTime(day);
+        q.FieldByName(QStringLiteral("RMT_THRD"))->SetAsInteger(1);
+        if (text)
+            q.FieldByName(QStringLiteral("TXT_ERRO"))->SetAsString(QString::fromLatin1(text));
+        q.Post();
+    };
+    for (const char *text :
+         std::initializer_list<const char *>{"", nullptr, "", "x", nullptr, nullptr, "x"})
+        row(cache, text);
+    EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+    row(other, "y");
+    row(other, nullptr);
+    EXPECT_EQ(other.ApplyUpdates(-1), 0);
+    row(cache, nullptr);
+    row(cache, "");
+    EXPECT_EQ(cache.ApplyUpdates(-1), 0);
+    // Each row as text ("N" for a null one) and whether its user, written
+    // from the same text, matches it.
+    host::SDatabase reader;
+    reader.SetParams(Params());
+    host::SQuery q;
+    q.SetConnection(&reader);
+    q.SetSQL({QStringLiteral("SELECT ACT_USUA, TXT_ERRO FROM GN_DLOGE ORDER BY RMT_ERRO")});
+    q.Open();
+    QStringList texts;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const data::TField *text = q.FieldByName(QStringLiteral("TXT_ERRO"));
+        const QString shown = text->IsNull() ? QStringLiteral("N") : '<' + text->AsString() + '>';
+        texts << shown;
+        EXPECT_EQ(q.FieldByName(QStringLiteral("ACT_USUA"))->AsString(),
+                  text->IsNull() ? QStringLiteral("N") : text->AsString())
+            << shown.toStdString();
+    }
+    EXPECT_EQ(texts.join(','), QStringLiteral("<>,N,<>,<x>,N,N,<x>,<y>,N,N,<>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CachedUpdatesTest, ::testing::ValuesIn(hostdata_test::Engines()),
                          znmtest::EngineName);
 
