@@ -121,13 +121,16 @@ private:
     // the fields and their flags stay as they are while an apply runs.
     struct InsertStatement
     {
+        // Spelled out: clang 14 takes a nested struct with member
+        // initialisers for one it cannot build yet inside its enclosing class.
+        InsertStatement() : ReturnsRowId(false) {}
         QString Text;                   // of one row, with :NAME markers
         QString Head;                   // "INSERT INTO t (a, b) VALUES "
         QString Tail;                   // " RETURNING c" or empty
         data::TParams Params;           // one per written field, in field order
         QList<data::TField *> Written;  // the fields bound to Params, in order
         QList<data::TField *> Returned; // generated counters read back
-        bool ReturnsRowId = false;      // SQLite: Returned is the row id column
+        bool ReturnsRowId;              // SQLite: Returned is the row id column
     };
     InsertStatement &ApplyInsertStatement();
     // Runs a savepoint statement of one row; SQLite keeps it prepared in
