@@ -273,10 +273,24 @@ HostConfig ParseCommandLine(const QStringList &arguments)
     c.StartupParameters = pick("params", "Session", "Parameters", QString());
     c.Title = pick("title", "Host", "Title", c.Title);
     c.WideLoad = cl.IsSet("wide");
+    try {
+        c.AppServer = remote::ReadClientSettings([&](const QString &key) {
+            return ini.ReadString(QStringLiteral("AppServer"), key, QString());
+        });
+    } catch (const remote::ERemoteError &e) {
+        throw UsageError(QStringLiteral("%1: %2").arg(c.ConfigFile, e.Message()));
+    }
 
     if (c.Driver != QLatin1String("SQLite") && c.Driver != QLatin1String("PG"))
         throw UsageError(QStringLiteral("Tipo de base de datos no admitido: \"%1\" (SQLite o PG)")
                              .arg(c.Driver));
+    // The remote server works on a PostgreSQL database; beside a file of the
+    // host's own, the server's copies and the host's log would be in two
+    // databases.
+    if (!c.AppServer.Addresses.isEmpty() && c.Driver != QLatin1String("PG"))
+        throw UsageError(QStringLiteral("%1: el servidor de aplicaciones en red ([AppServer] "
+                                        "Address) trabaja sobre una base PG, no %2")
+                             .arg(c.ConfigFile, c.Driver));
     // The company travels as a small integer; a larger code would name
     // another company.
     if (c.Company < 0 || c.Company > 32767)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "apps/znm-host/ModuleLibrary.h"
-#include "platform/remote/RemoteAppServer.h"
+#include "platform/remote/ClientSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,7 +63,7 @@ struct HostConfig
     std::optional<QString> Year;
     std::optional<QString> From;
     std::optional<QString> To;
-    QString ReportFile; // --report: the error report as PDF
+    QString ReportFile;  // --report: the error report as PDF
     bool Resume = false; // --resume: complete an interrupted new sequence
 
     // The load's nine arguments.

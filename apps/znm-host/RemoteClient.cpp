@@ -1,5 +1,7 @@
 #include "apps/znm-host/RemoteClient.h"
 
+#include "platform/remote/RemoteAppServer.h"
+
 #include "platform/rtl/Exception.h"
 #include "server/Identity.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/remote/RemoteAppServer.h"
+#include "platform/remote/ClientSettings.h"
 
 namespace znmhost {
 

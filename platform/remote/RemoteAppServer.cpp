@@ -102,33 +102,6 @@ bool Lost(StatusCode code)
 
 } // namespace
 
-ClientSettings ReadClientSettings(const std::function<QString(const QString &)> &value)
-{
-    ClientSettings s;
-    for (const QString &a : value(QStringLiteral("Address")).split(u',', Qt::SkipEmptyParts))
-        if (!a.trimmed().isEmpty())
-            s.Addresses << a.trimmed();
-    s.CAFile = value(QStringLiteral("CAFile")).trimmed();
-    s.CertFile = value(QStringLiteral("CertFile")).trimmed();
-    s.KeyFile = value(QStringLiteral("KeyFile")).trimmed();
-    const auto number = [&](const QString &key, int def) {
-        const QString text = value(key).trimmed();
-        if (text.isEmpty())
-            return def;
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (!ok || n < 0)
-            throw ERemoteError(QStringLiteral("El valor de %1 del servidor de aplicaciones no es "
-                                              "un número válido: \"%2\"")
-                                   .arg(key, text));
-        return n;
-    };
-    s.Plaintext = number(QStringLiteral("Plaintext"), 0) != 0;
-    s.ConnectTimeout = std::chrono::seconds(number(QStringLiteral("ConnectTimeout"), 5));
-    s.CallTimeout = std::chrono::seconds(number(QStringLiteral("CallTimeout"), 600));
-    return s;
-}
-
 class RemoteAppServer::Impl
 {
 public:

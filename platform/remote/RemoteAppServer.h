@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/appserver/AppServer.h"
-#include "platform/rtl/Exception.h"
+#include "platform/remote/ClientSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,36 +11,6 @@
 #include <mutex>
 
 namespace remote {
-
-// A failure of the connection to a remote application server, or a refusal
-// by it, with a Spanish message a person can act on.
-class ERemoteError : public rtl::Exception
-{
-    using Exception::Exception;
-};
-
-struct ClientSettings
-{
-    // host:port, tried in order; when one is down the next is used.
-    QStringList Addresses;
-    // PEM file of the authority that signed the servers' certificates.
-    QString CAFile;
-    // Optional client certificate and key (PEM), for servers that ask for one.
-    QString CertFile;
-    QString KeyFile;
-    // Plain text instead of TLS: refused unless every address is loopback.
-    bool Plaintext = false;
-    std::chrono::milliseconds ConnectTimeout{5000};
-    std::chrono::milliseconds CallTimeout{std::chrono::minutes(10)};
-};
-
-// Reads the remote settings of a session: the section's Address (several
-// separated by commas), CAFile, CertFile, KeyFile, Plaintext (0/1),
-// ConnectTimeout and CallTimeout (seconds), each through `value` (an empty
-// text when the key is missing). No Address means no remote server: the
-// answer's Addresses is then empty. A number that does not read raises
-// ERemoteError naming the key.
-ClientSettings ReadClientSettings(const std::function<QString(const QString &key)> &value);
 
 // The application server over gRPC, behind the same interface as the
 // in-process one. Opening it connects and logs in (the server logs into

@@ -2,6 +2,8 @@
 // second server.
 #include "AppServerPg.h"
 
+#include "tests/support/RunProgram.h"
+
 using rtl::Variant;
 using znmtest::AppServerProcess;
 
@@ -47,4 +49,40 @@ TEST_F(AppServerPg, SigtermLetsTheRunningCopyFinishAndTheClientGoesOnToTheNextSe
     EXPECT_TRUE(logA.contains(QStringLiteral("detenido")));
     EXPECT_FALSE(logA.contains(m_role.Password()));
     EXPECT_TRUE(b.Log().contains(QStringLiteral("ExecRemoteFunction GenerarDatos")));
+}
+
+// znm-host whose settings name the server in [AppServer] sends its run
+// there: the server's log shows the copies, and the tables are whole.
+TEST_F(AppServerPg, AHostWhoseSettingsNameTheServerRunsThroughIt)
+{
+    AppServerProcess server(Ini(QStringLiteral("host")));
+    ASSERT_TRUE(server.WaitListening()) << server.Log().toStdString();
+
+    const data::ConnectionParams &p = m_db.Params();
+    const QString hostIni = QStringLiteral(ZNM_BINARY_DIR "/test-tmp/host-%1.ini").arg(getpid());
+    {
+        QFile f(hostIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Database]\nDriver=PG\nDatabase=%1\nServer=%2\nUser=%3\n"
+                               "[AppServer]\nAddress=%4\nCAFile=%5\n")
+                    .arg(p.Database,
+                         p.Port > 0 ? QStringLiteral("%1:%2").arg(p.Server).arg(p.Port) : p.Server,
+                         m_role.Name(), server.Address(), znmtest::TlsFile("ca.crt"))
+                    .toUtf8());
+    }
+    m_files << hostIni;
+    znmtest::RunOptions options;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZNM_DB_PASSWORD"), m_role.Password());
+    options.Environment = env;
+    const znmtest::ProgramRun run = znmtest::RunProgram(
+        QStringLiteral(ZNM_HOST_EXE),
+        {QStringLiteral("--config"), hostIni, QStringLiteral("--company"), QStringLiteral("1"),
+         QStringLiteral("--user"), QStringLiteral("LOTES"), QStringLiteral("--year"),
+         QStringLiteral("2026"), QStringLiteral("--from"), QStringLiteral("1"),
+         QStringLiteral("--to"), QStringLiteral("2")},
+        options);
+    EXPECT_EQ(run.Status, 0) << run.Out.toStdString() << run.Err.toStdString();
+    ExpectComplete(2);
+    EXPECT_TRUE(server.Log().contains(QStringLiteral("ExecRemoteFunction GenerarDatos")));
 }

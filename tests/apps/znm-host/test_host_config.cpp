@@ -122,10 +122,32 @@ TEST_F(HostConfigTest, ModeFollowsTheBatchOptions)
     EXPECT_EQ(Parse({QStringLiteral("--help")}).RunMode, Mode::Help);
 }
 
+// [AppServer] names the remote server; without it the server is the
+// in-process one.
+TEST_F(HostConfigTest, AppServerSectionNamesTheRemoteServer)
+{
+    const QString ini = WriteIni(QStringLiteral("[Database]\nDriver=PG\nDatabase=nomina\n"
+                                                "[AppServer]\nAddress= a:7001 , b:7002,\n"
+                                                "CAFile=/etc/znm/ca.pem\nCallTimeout=30\n"));
+    const HostConfig remote = Parse({QStringLiteral("--config"), ini});
+    EXPECT_EQ(remote.AppServer.Addresses,
+              QStringList({QStringLiteral("a:7001"), QStringLiteral("b:7002")}));
+    EXPECT_EQ(remote.AppServer.CAFile, QStringLiteral("/etc/znm/ca.pem"));
+    EXPECT_EQ(remote.AppServer.CallTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(remote.AppServer.ConnectTimeout, std::chrono::seconds(5));
+
+    const QString local = WriteIni(QStringLiteral("[Database]\nDriver=PG\nDatabase=nomina\n"));
+    EXPECT_TRUE(Parse({QStringLiteral("--config"), local}).AppServer.Addresses.isEmpty());
+}
+
 TEST_F(HostConfigTest, RefusedCommandLines)
 {
     const QString db = QStringLiteral("--database=d.sqlite");
     const QString passwordIni = WriteIni(QStringLiteral("[Database]\nPassword=x\n"));
+    const QString badTimeout = WriteIni(
+        QStringLiteral("[Database]\nDriver=PG\n[AppServer]\nAddress=a:7001\nCallTimeout=diez\n"));
+    const QString remoteBesideSqlite =
+        WriteIni(QStringLiteral("[Database]\nDriver=SQLite\n[AppServer]\nAddress=a:7001\n"));
     const struct
     {
         const char *name;
@@ -144,6 +166,9 @@ TEST_F(HostConfigTest, RefusedCommandLines)
         {"stray argument", {db, QStringLiteral("2026")}},
         {"company beyond a small integer", {db, QStringLiteral("--company=65537")}},
         {"empty report name", {db, QStringLiteral("--batch"), QStringLiteral("--report=")}},
+        {"remote timeout not a number", {db, QStringLiteral("--config"), badTimeout}},
+        {"remote server beside a file of its own",
+         {db, QStringLiteral("--config"), remoteBesideSqlite}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
