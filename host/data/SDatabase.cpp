@@ -54,6 +54,7 @@ SDatabase::SDatabase(QObject *owner) : QObject(owner) {}
 SDatabase::~SDatabase()
 {
     RollbackQuietly();
+    DropConnection();
 }
 
 void SDatabase::SetParams(const data::ConnectionParams &params)
