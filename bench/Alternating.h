@@ -18,6 +18,7 @@ struct Rounds
     int iterations = 1;      // timed iterations per round
     bool wallTime = false;   // time by the wall clock (work in another process)
     bool manualTime = false; // the benchmark sets each iteration's time itself
+    bool processCpu = false; // CPU time of every thread, not only the benchmark's
     benchmark::TimeUnit unit = benchmark::kMillisecond;
 };
 
@@ -37,6 +38,8 @@ void RegisterAlternating(const std::string &name, const Rounds &rounds, A side, 
                 b->UseManualTime();
             else if (rounds.wallTime)
                 b->UseRealTime();
+            if (rounds.processCpu)
+                b->MeasureProcessCPUTime();
         }
     }
 }

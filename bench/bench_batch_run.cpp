@@ -6,8 +6,9 @@
 //
 // BM_BatchRun_<engine> pairs with BM_BatchRun_<engine>_Baseline for
 // bench/ratios.py. The two sides run in alternating rounds, A B B A A B B A
-// (bench/Alternating.h). SQLite is timed by this process's CPU time, which
-// is all its work; PostgreSQL does its work in its own server process and
+// (bench/Alternating.h). SQLite is timed by this process's CPU time, every
+// thread's (the connection runs the server's calls on a thread of its
+// own), which is all its work; PostgreSQL does its work in its own server process and
 // is timed by the wall clock. The wall-clock times of both engines and
 // their ratios, which are what a user waits for, are printed on standard
 // error at the end.
@@ -339,6 +340,8 @@ void Register()
         rounds.pairs = 2;
         rounds.iterations = engine == data::Engine::SQLite ? 5 : 2;
         rounds.wallTime = engine == data::Engine::PG;
+        // The module's server calls run on the connection's own thread.
+        rounds.processCpu = engine == data::Engine::SQLite;
         const std::string e = name;
         bench::RegisterAlternating(
             "BM_BatchRun_" + e, rounds,

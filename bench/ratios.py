@@ -46,7 +46,8 @@ import sys
 SUFFIX = "_Baseline"
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 RUN_SUFFIXES = re.compile(
-    r"(/(iterations|repeats|threads|min_time|min_warmup_time):[^/]*|/real_time|/manual_time)+$"
+    r"(/(iterations|repeats|threads|min_time|min_warmup_time):[^/]*"
+    r"|/real_time|/manual_time|/process_time)+$"
 )
 BEGIN = "<!-- last run of scripts/bench: begin (written by bench/ratios.py) -->"
 END = "<!-- last run of scripts/bench: end -->"
