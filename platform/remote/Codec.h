@@ -7,6 +7,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 namespace remote {
 
@@ -39,10 +40,13 @@ appserver::FieldDef Decode(const pb::FieldDef &field);
 // A row of `fieldCount` values; a row of another length is refused.
 std::vector<rtl::Variant> Decode(const pb::Row &row, int fieldCount);
 
-// Texts of a message: valid UTF-8 by the protocol's rules.
+// Texts of a message: valid UTF-8 by the protocol's rules. A leading
+// U+FEFF is part of the text: QString::fromUtf8 would drop it as a byte
+// order mark.
 inline QString Text(const std::string &utf8)
 {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 inline std::string Utf8(const QString &text)
 {

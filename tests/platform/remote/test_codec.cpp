@@ -101,6 +101,7 @@ TEST(RemoteCodec, EveryKindOfVariantTravelsExactly)
         {"empty text", Variant(QString())},
         {"wide text beyond the basic plane", Variant(QString::fromUtf8("𝄞 \xF0\x9F\x98\x80"))},
         {"text with unpaired surrogates", Variant(unpaired)},
+        {"text starting with U+FEFF", Variant(QString(QChar(0xFEFF)) + QStringLiteral("ab"))},
         {"text with a NUL", Variant(QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"))},
         {"empty array", Variant(QList<Variant>{})},
         {"nested array",
