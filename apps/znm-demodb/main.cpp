@@ -17,8 +17,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -69,26 +72,33 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("znm-demodb"));
+    // Qt's own words in the help ("Uso", "Opciones") in Spanish, as the rest.
+    QTranslator qtSpanish;
+    if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtSpanish);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Crea el esquema y los datos de demostración. La clave del usuario se toma de la "
         "variable de entorno ZNM_DB_PASSWORD."));
-    parser.addHelpOption();
+    // Qt's own help option is described in English.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Muestra esta ayuda."));
     const QCommandLineOption driver(QStringLiteral("driver"),
                                     QStringLiteral("Tipo de base de datos: SQLite o PG."),
-                                    QStringLiteral("id"));
+                                    QStringLiteral("tipo"));
     const QCommandLineOption database(
         QStringLiteral("database"),
         QStringLiteral("Archivo (SQLite) o nombre de la base de datos (PG)."),
-        QStringLiteral("name"));
+        QStringLiteral("nombre"));
     const QCommandLineOption server(QStringLiteral("server"),
                                     QStringLiteral("Servidor o directorio del socket (PG)."),
-                                    QStringLiteral("host"));
+                                    QStringLiteral("equipo"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Puerto (PG)."),
                                   QStringLiteral("n"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Usuario (PG)."),
-                                  QStringLiteral("name"));
+                                  QStringLiteral("nombre"));
     const QCommandLineOption small(QStringLiteral("small"),
                                    QStringLiteral("Pocos registros por tabla (pruebas)."));
     const QCommandLineOption replace(
@@ -97,8 +107,12 @@ int main(int argc, char **argv)
     const QCommandLineOption ifMissing(
         QStringLiteral("if-missing"),
         QStringLiteral("No hace nada si la base ya tiene el esquema."));
-    parser.addOptions({driver, database, server, port, user, small, replace, ifMissing});
+    parser.addOptions({help, driver, database, server, port, user, small, replace, ifMissing});
     parser.process(app);
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
 
     if (!parser.isSet(driver) || !parser.isSet(database) ||
         (parser.isSet(replace) && parser.isSet(ifMissing)) ||

@@ -119,6 +119,17 @@ TEST(DemoDbCommand, WrongUseAndUnavailableDriversFail)
     EXPECT_TRUE(mssql.Output.contains(QStringLiteral("\"MSSQL\""))) << mssql.Output.toStdString();
 }
 
+// The help is in Spanish, Qt's own words included.
+TEST(DemoDbCommand, HelpIsInSpanish)
+{
+    const Outcome help = DemoDb({QStringLiteral("--help")});
+    EXPECT_EQ(help.Status, 0);
+    for (const char *text : {"Uso:", "Opciones:", "Muestra esta ayuda."})
+        EXPECT_TRUE(help.Output.contains(QString::fromUtf8(text))) << help.Output.toStdString();
+    for (const char *text : {"Usage", "Options", "Displays"})
+        EXPECT_FALSE(help.Output.contains(QLatin1String(text))) << help.Output.toStdString();
+}
+
 // The password travels in the environment only, and no message shows it.
 TEST(DemoDbCommand, PasswordStaysOutOfItsMessages)
 {
