@@ -157,7 +157,7 @@ QPaintDevice *LayoutDevice()
 // faces is asked once whether it needs shaping. Reports use a handful.
 struct LayoutFont
 {
-    TFontSpec spec;
+    TFontSpec look;
     QFont font;
     QFont unshaped;                             // the same with QFont::PreferNoShaping
     int noShaping[2][2] = {{-1, -1}, {-1, -1}}; // [bold][italic]; -1: not asked yet
@@ -168,19 +168,19 @@ struct LayoutFont
     double lineHeight[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-LayoutFont &LayoutFontFor(const TFontSpec &spec)
+LayoutFont &LayoutFontFor(const TFontSpec &look)
 {
     // Never destroyed: a font must not outlive the application's font
     // engines, which go before static objects do.
     static auto &fonts = *new std::vector<std::unique_ptr<LayoutFont>>;
     for (const auto &f : fonts)
-        if (f->spec.size == spec.size && f->spec.bold == spec.bold &&
-            f->spec.italic == spec.italic && f->spec.underline == spec.underline &&
-            f->spec.family == spec.family)
+        if (f->look.size == look.size && f->look.bold == look.bold &&
+            f->look.italic == look.italic && f->look.underline == look.underline &&
+            f->look.family == look.family)
             return *f;
     auto made = std::make_unique<LayoutFont>();
-    made->spec = spec;
-    made->font = QFont(MakeFont(spec), LayoutDevice());
+    made->look = look;
+    made->font = QFont(MakeFont(look), LayoutDevice());
     made->unshaped = made->font;
     made->unshaped.setStyleStrategy(
         QFont::StyleStrategy(made->font.styleStrategy() | QFont::PreferNoShaping));
@@ -204,7 +204,7 @@ bool SkipsShaping(LayoutFont &font, const std::vector<TTextRun> &runs)
                 return false;
             from = to + 1;
         }
-        const bool bold = font.spec.bold || run.bold, italic = font.spec.italic || run.italic;
+        const bool bold = font.look.bold || run.bold, italic = font.look.italic || run.italic;
         int &answer = font.noShaping[bold][italic];
         if (answer < 0) {
             QFont face = font.font;
@@ -282,7 +282,7 @@ QString VisibleText(const QString &text, bool allowHtml)
     return out;
 }
 
-TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm)
+QTextOption TextOptionFor(const TTextObject &object)
 {
     QTextOption option;
     option.setUseDesignMetrics(true);
@@ -302,6 +302,12 @@ TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double ob
         option.setAlignment(Qt::AlignJustify);
         break;
     }
+    return option;
+}
+
+TTextBlock::TTextBlock(const TTextObject &object, const QString &text, double objectWidthMm)
+{
+    const QTextOption option = TextOptionFor(object);
     const double width = std::max(0.0, MmToLayout(objectWidthMm - 2 * kTextGapX));
 
     QString normalized = text;

@@ -48,6 +48,10 @@ struct TLineSpan
     double bottom;
 };
 
+// How a text object's lines break and align: design metrics, its wrap
+// and its alignment.
+QTextOption TextOptionFor(const TTextObject &object);
+
 // A text object's printed text laid out at the object's width, on the
 // layout device (see Units.h): one QTextLayout per paragraph, stacked, the
 // way a QTextDocument built from the runs lays them out (the same lines,

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 
+#include "host/data/SQuery.h"
 #include "platform/data/SqlConnection.h"
 
 #include <QSqlQuery>
@@ -36,6 +37,16 @@ QString DbTest::Scalar(const QString &sql) const
     if (!query.exec(sql))
         throw data::ESqlError(QStringLiteral("test"), QStringLiteral("failed"), sql);
     return query.next() ? query.value(0).toString() : QString();
+}
+
+void DbTest::TerminateSession(host::SDatabase &db) const
+{
+    host::SQuery pid;
+    pid.SetConnection(&db);
+    pid.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS PID")});
+    pid.Open();
+    Scalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)")
+               .arg(pid.FieldByName(QStringLiteral("PID"))->AsInteger()));
 }
 
 } // namespace hostdata_test

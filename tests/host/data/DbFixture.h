@@ -2,6 +2,8 @@
 
 #include "tests/support/TestDatabase.h"
 
+#include "host/data/SDatabase.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,6 +32,9 @@ protected:
     void Exec(const QString &sql) const;
     // The first column of the first row, as text; empty when there is none.
     QString Scalar(const QString &sql) const;
+    // PostgreSQL: ends the session of `db` from the test's own connection,
+    // and waits until it is gone.
+    void TerminateSession(host::SDatabase &db) const;
 
 private:
     std::unique_ptr<znmtest::TestDatabase> m_db;

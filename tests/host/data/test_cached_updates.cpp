@@ -327,13 +327,7 @@ TEST_P(CachedUpdatesTest, TheKeptInsertServesAcrossReconnectsLostSessionsAndTabl
     EXPECT_EQ(lastCounter(), Scalar(QStringLiteral("SELECT MAX(RMT_ERRO) FROM GN_DLOGE")));
 
     if (pg) {
-        host::SQuery pid;
-        pid.SetConnection(&db);
-        pid.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS PID")});
-        pid.Open();
-        Scalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)")
-                   .arg(pid.FieldByName(QStringLiteral("PID"))->AsInteger()));
-        pid.Close();
+        TerminateSession(db);
         apply(3, 1 + 3); // the batch meets the lost session; the rows go on a new one
         apply(3, 1);
 

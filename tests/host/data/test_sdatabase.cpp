@@ -306,17 +306,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, SDatabaseTest, ::testing::ValuesIn(hostdata_te
 class LostConnectionTest : public SDatabaseTest
 {
 protected:
-    // Ends the session of `db` from the test's own connection, and waits
-    // until it is gone.
-    void TerminateSession(host::SDatabase &db)
-    {
-        host::SQuery pid;
-        pid.SetConnection(&db);
-        pid.SetSQL({QStringLiteral("SELECT pg_backend_pid() AS PID")});
-        pid.Open();
-        Scalar(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)")
-                   .arg(pid.FieldByName(QStringLiteral("PID"))->AsInteger()));
-    }
     static QString MessageOf(const std::function<void()> &run)
     {
         try {

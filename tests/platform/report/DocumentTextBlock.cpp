@@ -37,25 +37,7 @@ TDocumentTextBlock::TDocumentTextBlock(const TTextObject &object, const QString 
     m_doc.documentLayout()->setPaintDevice(LayoutDevice());
     m_doc.setDocumentMargin(0);
     m_doc.setDefaultFont(MakeFont(object.font));
-    QTextOption option;
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                       : QTextOption::NoWrap);
-    switch (object.hAlign) {
-    case THAlign::Left:
-        option.setAlignment(Qt::AlignLeft);
-        break;
-    case THAlign::Center:
-        option.setAlignment(Qt::AlignHCenter);
-        break;
-    case THAlign::Right:
-        option.setAlignment(Qt::AlignRight);
-        break;
-    case THAlign::Justify:
-        option.setAlignment(Qt::AlignJustify);
-        break;
-    }
-    m_doc.setDefaultTextOption(option);
+    m_doc.setDefaultTextOption(TextOptionFor(object));
     m_doc.setTextWidth(std::max(0.0, MmToLayout(objectWidthMm - 2 * kTextGapX)));
 
     QString normalized = text;
